@@ -7,7 +7,7 @@
 
 #include "app/query_command.h"
 #include "extract/regex_object.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "textops/gbk.h"
 
 namespace morvessa {

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "app/query_command.h"
-#include "platform/profile_file.h"
+#include "platform/profile/profile_file.h"
 #include "textops/gbk.h"
 
 namespace morvessa {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "extract/text_between.h"
-#include "platform/codepage.h"
-#include "platform/regex_engine.h"
+#include "platform/codepage/codepage.h"
+#include "platform/regex/regex_engine.h"
 
 namespace morvessa {
 namespace {

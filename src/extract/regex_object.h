@@ -12,7 +12,7 @@
 // returns false, as for a pattern the engine rejects.
 //
 // The object raises the calling thread's regex initialisation count while it
-// lives (platform/regex_engine.h): construct and destroy it on one thread.
+// lives (platform/regex/regex_engine.h): construct and destroy it on one thread.
 #pragma once
 
 #include <memory>

@@ -11,7 +11,7 @@
 #include "app/query_command.h"
 #include "app/settings_handlers.h"
 #include "gui/startup.h"
-#include "platform/program_directory.h"
+#include "platform/profile/program_directory.h"
 
 int main(int argc, char* argv[]) {
   // The settings file and anything else relative lives beside the program,

@@ -1,6 +1,6 @@
 #include "gui/qt_text.h"
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace morvessa::gui {
 

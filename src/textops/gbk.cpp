@@ -1,6 +1,6 @@
 #include "textops/gbk.h"
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace morvessa {
 

@@ -3,7 +3,7 @@
 // FetchBounds{}.
 #pragma once
 
-#include "platform/http_session.h"
+#include "platform/http/http_session.h"
 #include "web/fetch_page.h"
 
 namespace morvessa {

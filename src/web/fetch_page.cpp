@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "extract/text_between.h"
-#include "platform/http_session.h"
+#include "platform/http/http_session.h"
 #include "web/charset.h"
 #include "web/cookies.h"
 #include "web/fetch_bounds.h"

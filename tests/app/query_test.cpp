@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/regex_engine.h"
+#include "platform/regex/regex_engine.h"
 #include "support/http_test_server.h"
 #include "support/recording_window.h"
 #include "textops/gbk.h"

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "platform/regex_engine.h"
+#include "platform/regex/regex_engine.h"
 #include "textops/gbk.h"
 
 namespace morvessa {

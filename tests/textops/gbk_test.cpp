@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "textops/gbk.h"
 #include "web/charset.h"
 

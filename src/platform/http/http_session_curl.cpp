@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/http_curl_global.h"
-#include "platform/http_session.h"
-#include "platform/http_wire.h"
+#include "platform/http/http_curl_global.h"
+#include "platform/http/http_session.h"
+#include "platform/http/http_wire.h"
 
 namespace morvessa::platform {
 namespace {

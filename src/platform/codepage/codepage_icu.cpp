@@ -13,8 +13,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/codepage.h"
-#include "platform/gbk_tables.h"
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/gbk_tables.h"
 
 namespace morvessa::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/regex_engine.h"
+#include "platform/regex/regex_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/http_wire.h"
+#include "platform/http/http_wire.h"
 
 namespace morvessa::platform {
 namespace {

@@ -1,13 +1,13 @@
 // The engine object, its match collection, matches and group collections.
 // Matches are views into one shared ScanResult, so a collection of many
 // thousand matches costs one vector of offsets, not one object per match.
-#include "platform/regex_engine.h"
+#include "platform/regex/regex_engine.h"
 
 #include <climits>
 #include <exception>
 
-#include "platform/regex_dialect.h"
-#include "platform/regex_pcre2.h"
+#include "platform/regex/regex_dialect.h"
+#include "platform/regex/regex_pcre2.h"
 
 namespace morvessa::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The per-thread initialisation count: objects that use the engine raise it
 // for their lifetime, and engines are only handed out while it is above zero.
-#include "platform/regex_engine.h"
+#include "platform/regex/regex_engine.h"
 
 namespace morvessa::platform {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/profile_file.h"
+#include "platform/profile/profile_file.h"
 #include "support/temp_directory.h"
 #include "textops/gbk.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace morvessa::platform {
 namespace {

@@ -13,9 +13,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/profile_file.h"
-#include "platform/profile_storage.h"
-#include "platform/program_directory.h"
+#include "platform/profile/profile_file.h"
+#include "platform/profile/profile_storage.h"
+#include "platform/profile/program_directory.h"
 #include "support/temp_directory.h"
 
 namespace morvessa {

@@ -1,4 +1,4 @@
-#include "platform/http_curl_global.h"
+#include "platform/http/http_curl_global.h"
 
 #include <array>
 #include <mutex>

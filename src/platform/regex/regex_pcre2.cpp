@@ -23,12 +23,12 @@
 // pattern that backtracks catastrophically hits one of them; the whole scan
 // then fails, so Execute answers with no collection, Replace and Test with no
 // value. Nothing hangs and nothing partial is returned.
-#include "platform/regex_pcre2.h"
+#include "platform/regex/regex_pcre2.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include "platform/regex_dialect.h"
+#include "platform/regex/regex_dialect.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

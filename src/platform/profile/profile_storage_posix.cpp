@@ -1,4 +1,4 @@
-#include "platform/profile_storage.h"
+#include "platform/profile/profile_storage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

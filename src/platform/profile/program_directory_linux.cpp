@@ -1,4 +1,4 @@
-#include "platform/program_directory.h"
+#include "platform/profile/program_directory.h"
 
 #include <system_error>
 

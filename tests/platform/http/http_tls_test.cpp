@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/http_session.h"
+#include "platform/http/http_session.h"
 
 namespace morvessa::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The libcurl HTTP layer against the scripted server: what goes over the wire
 // and how answers, failures and flags come back through the handles.
-#include "platform/http_session.h"
+#include "platform/http/http_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,9 @@
-#include "platform/profile_file.h"
-
-#include <unistd.h>
+#include "platform/profile/profile_file.h"
 
 #include <optional>
 
-#include "platform/profile_lines.h"
-#include "platform/profile_storage.h"
+#include "platform/profile/profile_lines.h"
+#include "platform/profile/profile_storage.h"
 
 namespace morvessa {
 
@@ -23,17 +21,6 @@ bool WriteProfileString(const std::filesystem::path& path, std::string_view sect
   const LoadedProfileFile file = LoadProfileFile(path);
   if (file.state == ProfileFileState::Unusable) return false;
   return ReplaceFileAtomically(path, SetProfileValue(file.content, section, key, value));
-}
-
-bool DeleteFileAt(const std::filesystem::path& path) {
-  // unlink(2) refuses directories, unlike std::filesystem::remove.
-  return ::unlink(path.c_str()) == 0;
-}
-
-bool PathExists(const std::filesystem::path& path) {
-  // symlink_status: a dangling link is an entry of that name too.
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 }  // namespace morvessa

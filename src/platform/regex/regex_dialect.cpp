@@ -1,6 +1,6 @@
-#include "platform/regex_dialect.h"
+#include "platform/regex/regex_dialect.h"
 
-#include "platform/regex_pcre2.h"
+#include "platform/regex/regex_pcre2.h"
 
 namespace morvessa::platform {
 namespace {

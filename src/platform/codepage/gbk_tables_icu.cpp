@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gbk_tables.h"
+#include "platform/codepage/gbk_tables.h"
 
 namespace morvessa::platform {
 namespace {
