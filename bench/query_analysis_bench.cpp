@@ -4,6 +4,7 @@
 // the page; the complexity fit shows how the time grows with the entries.
 #include <benchmark/benchmark.h>
 
+#include "app/page_analysis.h"
 #include "app/query_command.h"
 #include "extract/regex_object.h"
 #include "extract/text_between.h"
@@ -50,8 +51,7 @@ void BM_PageAnalysis(benchmark::State& state) {
   const Text page = GeneratedPage(entries);
   for (auto _ : state) {
     NullWindow window;
-    RegexObject regex;  // one per run, as the query command makes it
-    ShowRepairRecord(window, regex, page);
+    ShowRepairRecord(window, AnalysePage(page));
     if (window.Rows() != entries) state.SkipWithError("not every entry was found");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));

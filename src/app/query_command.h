@@ -3,11 +3,10 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/repair_record.h"
 #include "textops/text.h"
 
 namespace morvessa {
-
-class RegexObject;
 
 // The repair-tracking server's address used when MORVESSA_SERVER is not set.
 inline constexpr const char* kDefaultQueryServer = "www.hasee.com";
@@ -29,17 +28,12 @@ const Text& NotFoundAnswer();
 // The message a run shows when the page is NotFoundAnswer (title "查询失败").
 const Text& NotFoundMessage();
 
-// The regular expression that finds one progress entry: group 1 is the date,
-// group 2 the progress text up to and including the first "。".
-const Text& ProgressPattern();
-
 // One run of the query against `window`, asking `server`.
 void QueryCommand(MainWindow& window, const Text& server);
 
-// The last steps of a run, once a page other than NotFoundAnswer has arrived:
-// cuts the three summary fields out of `page`, runs ProgressPattern over it
-// with `regex`, appends one row per entry and writes the summary line after
-// each. Leaves the caption alone when no entry matches.
-void ShowRepairRecord(MainWindow& window, RegexObject& regex, const Text& page);
+// The last steps of a run, once a page other than NotFoundAnswer has been
+// analysed: appends one row per entry and writes the summary line after each.
+// Leaves the caption alone when there is no entry.
+void ShowRepairRecord(MainWindow& window, const PageContent& content);
 
 }  // namespace morvessa

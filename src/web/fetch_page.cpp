@@ -141,11 +141,26 @@ Text PageText(const ByteBuffer& body, const Text& responseHeaders) {
   return BytesToText(utf8 ? Utf8ToGbk(body) : body);
 }
 
+// The status of the answer whose raw header block is `responseHeaders`; no
+// header block means no answer arrived.
+void RecordAnswerStatus(const Text& responseHeaders, FetchReport& report) {
+  const std::size_t lineEnd = responseHeaders.find("\r\n");
+  report.statusLine = responseHeaders.substr(0, lineEnd);
+  report.status = 0;
+  report.failure.reset();
+  const std::size_t space = report.statusLine.find(' ');
+  if (space != Text::npos) report.status = TextToInt(report.statusLine.substr(space + 1, 3));
+  if (report.status == 0) report.failure = Failure{FailureKind::Network, 0, "no answer from the server"};
+}
+
 }  // namespace
 
 Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, const Text& postText, Text* cookies,
                      Text* responseCookies, Text* headers, Text* location, bool noRedirect, ByteBuffer* postBytes,
-                     const Text* proxy, Text* responseHeaders) {
+                     const Text* proxy, Text* responseHeaders, FetchReport* report) {
+  FetchReport ownReport;
+  FetchReport& outcome = report != nullptr ? *report : ownReport;
+  outcome = FetchReport{};
   Text ownResponseCookies, ownHeaders, ownLocation, ownResponseHeaders;
   ByteBuffer ownPostBytes;
   FetchTexts texts{cookies,
@@ -158,7 +173,11 @@ Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, con
   Text currentUrl = url;
   for (int refetches = 0;; ++refetches) {
     const std::optional<ByteBuffer> body = Exchange(bounds, currentUrl, method, postText, noRedirect, proxy, texts);
-    if (!body) return {};
+    if (!body) {
+      outcome.failure = Failure{FailureKind::Network, 0, "the request could not be opened"};
+      return {};
+    }
+    RecordAnswerStatus(texts.responseHeaders, outcome);
     const bool namedTarget = ReadResponseHeaders(texts);
     if (cookies != nullptr) MergeCookies(*cookies, texts.responseCookies);
     if (texts.location.empty()) texts.location = texts.responseHeaders;

@@ -1,0 +1,21 @@
+// Reading a result page: the three summary cells and the progress entries.
+#pragma once
+
+#include <string_view>
+
+#include "app/repair_record.h"
+#include "textops/text.h"
+
+namespace morvessa {
+
+// The regular expression that finds one progress entry: group 1 is the date,
+// group 2 the progress text up to and including the first "。".
+const Text& ProgressPattern();
+
+// The summary cells (each searched from the start of the page, ASCII case
+// ignored; empty when its markers are missing) and every match of
+// ProgressPattern (case ignored, multiline), in page order. No entries when
+// no regular-expression engine could be made.
+PageContent AnalysePage(const Text& page);
+
+}  // namespace morvessa

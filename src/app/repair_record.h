@@ -1,0 +1,48 @@
+// The outcome of one query as a value: what the server said about a repair,
+// or why there is nothing to show. Made on any thread, shown by the writer on
+// the window's thread.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/http/failure.h"
+#include "textops/text.h"
+
+namespace morvessa {
+
+// One dated progress entry of the page: the date cell and the progress text
+// up to and including its first "。".
+struct ProgressEntry {
+  Text date;
+  Text progress;
+
+  friend bool operator==(const ProgressEntry&, const ProgressEntry&) = default;
+};
+
+// What the analysis of a result page finds: the three summary cells (empty
+// where a marker is missing) and the entries in page order.
+struct PageContent {
+  std::array<Text, 3> summary;
+  std::vector<ProgressEntry> entries;
+
+  friend bool operator==(const PageContent&, const PageContent&) = default;
+};
+
+enum class QueryOutcome {
+  Found,         // a result page: summary and entries (possibly none yet)
+  NotFound,      // the server's not-found answer
+  RefusedInput,  // the inputs did not pass the checks; nothing was sent
+  Failed,        // no usable answer; `failure` says why
+};
+
+struct RepairRecord {
+  QueryOutcome outcome = QueryOutcome::Failed;
+  PageContent content;             // Found only
+  std::optional<Failure> failure;  // Failed only
+
+  friend bool operator==(const RepairRecord&, const RepairRecord&) = default;
+};
+
+}  // namespace morvessa
