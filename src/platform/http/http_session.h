@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/http/cancel_token.h"
+#include "platform/http/failure.h"
+
 namespace morvessa::platform {
 
 // Request flags, combined by bitwise OR (the classic service's names and
@@ -54,6 +57,14 @@ struct HttpTimeouts {
   // Longest time without receiving a byte, from sending the request to the
   // end of the body; rounded up to whole seconds.
   std::chrono::milliseconds idle{30'000};
+};
+
+// Limits of one request beyond the session's timeouts.
+struct RequestControl {
+  // Raised by another thread: the transfer ends soon after (kind Cancelled).
+  const CancelToken* cancel = nullptr;
+  // No wait of the request goes past this moment (kind Timeout).
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 class HttpRequest {
@@ -83,6 +94,10 @@ class HttpRequest {
   // is left untouched (`*length` then holds the size needed, or 0).
   bool QueryRawHeaders(char* buffer, std::size_t* length);
 
+  // Why the request failed: set when Send returned false, or when the body
+  // ended early (Read returned 0 before the end); empty while all went well.
+  const std::optional<Failure>& LastFailure() const;
+
  private:
   friend class HttpConnection;
   struct Impl;
@@ -100,7 +115,8 @@ class HttpConnection {
   // and query, e.g. "/a?b=1"); `version` "HTTP/1.0" or "HTTP/1.1". Null when
   // the request cannot be opened (empty verb, empty object name).
   std::unique_ptr<HttpRequest> OpenRequest(const std::string& verb, const std::string& objectName,
-                                           const std::string& version, std::uint32_t flags) const;
+                                           const std::string& version, std::uint32_t flags,
+                                           const RequestControl& control = {}) const;
 
  private:
   friend class HttpSession;

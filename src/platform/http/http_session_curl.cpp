@@ -132,6 +132,8 @@ std::unique_ptr<HttpConnection> HttpSession::Connect(const std::string& host, in
 
 struct HttpRequest::Impl {
   std::string verb;
+  RequestControl control;
+  std::optional<Failure> failure;
   EasyHandle easy;
   MultiHandle multi;
   HeaderList headerList;  // must live as long as the transfer
@@ -200,9 +202,11 @@ HttpConnection::HttpConnection(std::shared_ptr<const Settings> settings) : setti
 HttpConnection::~HttpConnection() = default;
 
 std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb, const std::string& objectName,
-                                                         const std::string& version, std::uint32_t flags) const {
+                                                         const std::string& version, std::uint32_t flags,
+                                                         const RequestControl& control) const {
   if (verb.empty() || objectName.empty()) return nullptr;
   auto impl = std::make_unique<HttpRequest::Impl>();
+  impl->control = control;
   impl->verb = verb;
   impl->easy.reset(curl_easy_init());
   impl->multi.reset(curl_multi_init());
@@ -324,5 +328,7 @@ bool HttpRequest::QueryRawHeaders(char* buffer, std::size_t* length) {
   *length = block.size();
   return true;
 }
+
+const std::optional<Failure>& HttpRequest::LastFailure() const { return impl_->failure; }
 
 }  // namespace morvessa::platform

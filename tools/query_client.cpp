@@ -1,6 +1,8 @@
-// morvessa-query: runs the query command from the command line against a
-// console window and prints what the window would show. See --help.
-#include <cstdio>
+// The command-line client's work, apart from how a platform hands it its
+// arguments and writes its output: parse the options, run the query command
+// against a console window, print what the window would show.
+#include "tools/query_client.h"
+
 #include <string>
 #include <vector>
 
@@ -11,12 +13,8 @@
 #include "tools/query_cli_options.h"
 #include "tools/utf8_check.h"
 
+namespace morvessa::tools {
 namespace {
-
-using morvessa::GbkToUtf8;
-using morvessa::Text;
-using morvessa::tools::ConsoleWindow;
-using morvessa::tools::JsonString;
 
 enum ExitStatus {
   kRowsShown = 0,
@@ -25,17 +23,15 @@ enum ExitStatus {
   kNoRecord = 3,
 };
 
-void Print(FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
-
 // `utf8` in GBK, or false with `error` set when it is not valid UTF-8 or holds
 // a character GBK cannot write (the conversion would put "?" in its place and
 // the server would be asked about a different LOT).
 bool ArgumentToGbk(const char* name, const std::string& utf8, Text& gbk, std::string& error) {
-  if (!morvessa::tools::IsValidUtf8(utf8)) {
+  if (!IsValidUtf8(utf8)) {
     error = std::string(name) + " is not valid UTF-8";
     return false;
   }
-  gbk = morvessa::Gbk(utf8);
+  gbk = Gbk(utf8);
   if (GbkToUtf8(gbk) != utf8) {
     error = std::string(name) + " holds a character that GBK cannot write";
     return false;
@@ -43,14 +39,14 @@ bool ArgumentToGbk(const char* name, const std::string& utf8, Text& gbk, std::st
   return true;
 }
 
-void PrintPlain(const ConsoleWindow& window) {
+void PrintPlain(const ConsoleWindow& window, ClientOutput& output) {
   std::string out;
   if (window.Caption()) out += GbkToUtf8(*window.Caption()) + "\n";
   for (const auto& row : window.Rows()) out += GbkToUtf8(row[0]) + "\t" + GbkToUtf8(row[1]) + "\n";
-  Print(stdout, out);
+  output.Out(out);
 }
 
-void PrintJson(const ConsoleWindow& window) {
+void PrintJson(const ConsoleWindow& window, ClientOutput& output) {
   std::string out = "{\"summary\": ";
   out += window.Caption() ? JsonString(GbkToUtf8(*window.Caption())) : "null";
   out += ", \"rows\": [";
@@ -68,47 +64,48 @@ void PrintJson(const ConsoleWindow& window) {
     out += "null";
   }
   out += "}\n";
-  Print(stdout, out);
+  output.Out(out);
 }
 
 int StatusOf(const ConsoleWindow& window) {
   if (const auto& message = window.LastMessage()) {
-    return message->text == morvessa::NotFoundMessage() ? kNoRecord : kInputRefused;
+    return message->text == NotFoundMessage() ? kNoRecord : kInputRefused;
   }
   return window.Rows().empty() ? kNothingShown : kRowsShown;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  morvessa::tools::QueryCliOptions options;
+int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output) {
+  QueryCliOptions options;
   std::string error;
-  if (!morvessa::tools::ParseQueryCliOptions(args, options, error)) {
-    Print(stderr, "morvessa-query: " + error + "\nTry 'morvessa-query --help'.\n");
+  if (!ParseQueryCliOptions(args, options, error)) {
+    output.Err("morvessa-query: " + error + "\nTry 'morvessa-query --help'.\n");
     return kInputRefused;
   }
   if (options.help) {
-    Print(stdout, morvessa::tools::QueryCliHelp());
+    output.Out(QueryCliHelp());
     return 0;
   }
   Text lot;
   Text phone;
   if (!ArgumentToGbk("LOT", options.lot, lot, error) || !ArgumentToGbk("PHONE", options.phone, phone, error)) {
-    Print(stderr, "morvessa-query: " + error + "; nothing was sent\n");
+    output.Err("morvessa-query: " + error + "; nothing was sent\n");
     return kInputRefused;
   }
 
   ConsoleWindow window;
-  window.SetEditText(morvessa::EditBox::Lot, lot);
-  window.SetEditText(morvessa::EditBox::Phone, phone);
-  const Text server = options.server ? Text(*options.server) : morvessa::QueryServerFromEnvironment();
-  morvessa::QueryCommand(window, server);
+  window.SetEditText(EditBox::Lot, lot);
+  window.SetEditText(EditBox::Phone, phone);
+  const Text server = options.server ? Text(*options.server) : QueryServerFromEnvironment();
+  QueryCommand(window, server);
 
   if (options.json) {
-    PrintJson(window);
+    PrintJson(window, output);
   } else {
-    PrintPlain(window);
+    PrintPlain(window, output);
   }
   return StatusOf(window);
 }
+
+}  // namespace morvessa::tools

@@ -1,0 +1,24 @@
+// The command-line client (morvessa-query) without its platform entry point:
+// each platform's main turns its arguments into UTF-8 and supplies a
+// ClientOutput that writes where its standard streams go.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvessa::tools {
+
+// Where the client writes: UTF-8 text for standard output and standard error.
+class ClientOutput {
+ public:
+  virtual ~ClientOutput() = default;
+  virtual void Out(std::string_view utf8) = 0;
+  virtual void Err(std::string_view utf8) = 0;
+};
+
+// Runs the client with `args` (UTF-8, without the program name) and returns
+// its exit status (see QueryCliHelp()).
+int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output);
+
+}  // namespace morvessa::tools
