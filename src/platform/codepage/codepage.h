@@ -3,12 +3,20 @@
 // The two Windows-shaped calls answer with the number of code units (or bytes)
 // that the conversion yields when no output buffer is given, and convert into
 // the buffer otherwise, as MultiByteToWideChar and WideCharToMultiByte do.
-// Conversion never fails on content:
+// Conversion never fails on content, and UTF-16 to code page 936 gives what
+// WideCharToMultiByte(936) gives on Windows:
 //  - an ill-formed UTF-8 sequence becomes U+FFFD;
 //  - a GBK byte sequence that code page 936 does not define becomes U+FFFD;
-//  - a character that code page 936 lacks becomes "?" (0x3F);
-//  - with `compositeCheck`, a base letter followed by combining marks is
-//    composed (NFC) before it is mapped.
+//  - a character that code page 936 lacks takes Windows' best-fit mapping
+//    ("¥" gives "￥", "²" gives "2", "À" gives "à"), else becomes "?" (0x3F),
+//    one "?" per UTF-16 unit: a character outside the BMP gives "??", and
+//    invisible characters (U+200B, U+FEFF, variation selectors) give "?"
+//    rather than nothing;
+//  - with `compositeCheck` (WC_COMPOSITECHECK), a character followed by one
+//    combining mark becomes the precomposed character when that one has a
+//    code (exact or best fit), else both are mapped on their own ("c" and
+//    U+0327 give "c?"). One mark at a time, not full NFC. For UTF-8 the
+//    check composes the whole text (NFC).
 #pragma once
 
 #include <string>

@@ -1,12 +1,13 @@
 // Code-page conversion on ICU: converter "windows-936" (which ICU resolves to
 // windows-936-2000) for GBK, "UTF-8" for UTF-8, Normalizer2 NFC for the
-// composition check.
-#include <unicode/ucnv.h>
+// composition check. UTF-16 to GBK goes through GbkTables alone, which hold
+// Windows' answer for every unit.
 #include <unicode/unorm2.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -15,32 +16,17 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/gbk_tables.h"
+#include "platform/codepage/icu_converter.h"
 
 namespace morvessa::platform {
 namespace {
-
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-const char* IcuName(CodePage codePage) { return codePage == CodePage::Gbk ? "windows-936" : "UTF-8"; }
-
-Converter OpenConverter(CodePage codePage) {
-  UErrorCode status = U_ZERO_ERROR;
-  Converter converter(ucnv_open(IcuName(codePage), &status));
-  if (U_FAILURE(status)) return nullptr;
-  // Unmappable characters become "?" as the Windows default character does.
-  ucnv_setSubstChars(converter.get(), "?", 1, &status);
-  return converter;
-}
 
 // Opening a converter costs more than converting a short text, and short
 // texts (match groups, constants) are converted often; so each thread keeps
 // one open converter per code page and resets it before every use.
 UConverter* CachedConverter(CodePage codePage) {
-  thread_local Converter gbk = OpenConverter(CodePage::Gbk);
-  thread_local Converter utf8 = OpenConverter(CodePage::Utf8);
+  thread_local IcuConverter gbk = OpenIcuConverter(IcuCharset::Gbk);
+  thread_local IcuConverter utf8 = OpenIcuConverter(IcuCharset::Utf8);
   UConverter* converter = codePage == CodePage::Gbk ? gbk.get() : utf8.get();
   if (converter != nullptr) ucnv_reset(converter);
   return converter;
@@ -159,10 +145,10 @@ std::u16string ComposeNfc(std::u16string_view input) {
 
 std::string IcuFromUtf16(CodePage codePage, std::u16string_view input) {
   if (input.empty()) return {};
-  if (IsAscii(input)) return std::string(input.begin(), input.end());  // same bytes in both code pages
+  if (IsAscii(input)) return std::string(input.begin(), input.end());
   UConverter* converter = CachedConverter(codePage);
   if (converter == nullptr) return {};
-  std::string out(input.size() * 4 + 4, '\0');  // at most 3 UTF-8 bytes or 2 GBK bytes a unit
+  std::string out(input.size() * 4 + 4, '\0');  // at most 3 UTF-8 bytes a unit
   UErrorCode status = U_ZERO_ERROR;
   const int32_t n = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()),
                                     reinterpret_cast<const UChar*>(input.data()), static_cast<int32_t>(input.size()),
@@ -172,38 +158,62 @@ std::string IcuFromUtf16(CodePage codePage, std::u16string_view input) {
   return out;
 }
 
-// UTF-16 to GBK the same way: ASCII and the characters of GbkTables
-// directly, every run of other units (unmapped characters, surrogates) by ICU.
-// Code page 936 has no shift states, so a run converts alone as it would in
-// the whole text; keeping the run whole keeps surrogate pairs together.
+void AppendGbk(std::string& out, std::uint16_t bytes) {
+  if (bytes >= 0x100) out += static_cast<char>(bytes >> 8);
+  out += static_cast<char>(bytes & 0xFF);
+}
+
+void AppendUnit(std::string& out, GbkTables& tables, char16_t unit) {
+  if (unit < 0x80) {
+    out += static_cast<char>(unit);
+  } else {
+    AppendGbk(out, tables.Encode(unit));
+  }
+}
+
+// UTF-16 to GBK as Windows converts: each unit on its own (a surrogate pair
+// gives "??"), by the table.
 std::string FastUtf16ToGbk(std::u16string_view utf16) {
   GbkTables& tables = GbkTables::Get();
-  // Code page 936 takes at most two bytes for a unit (an unmapped one, or a
-  // surrogate pair, becomes one "?"), so the output never outgrows this.
-  std::string out(utf16.size() * 2, '\0');
-  std::size_t written = 0;
-  std::size_t i = 0;
-  while (i < utf16.size()) {
-    const char16_t unit = utf16[i];
-    if (unit < 0x80) {
-      out[written++] = static_cast<char>(unit);
-      ++i;
-      continue;
+  std::string out;
+  out.reserve(utf16.size() * 2);
+  for (const char16_t unit : utf16) AppendUnit(out, tables, unit);
+  return out;
+}
+
+// The precomposed character of `base` followed by `mark`, or nothing.
+std::optional<char16_t> ComposedPair(const UNormalizer2* nfc, char16_t base, char16_t mark) {
+  const UChar32 composed = unorm2_composePair(nfc, base, mark);
+  if (composed < 0 || composed > 0xFFFF) return std::nullopt;
+  return static_cast<char16_t>(composed);
+}
+
+// WC_COMPOSITECHECK: a character followed by one combining mark becomes the
+// precomposed character when that one has a code (exact or best fit);
+// otherwise both are mapped on their own. One mark at a time, as Windows'
+// table of precomposed pairs works, not full NFC: "a" + U+0301 + U+0301
+// gives the code of "á" and then "?".
+std::string ComposingUtf16ToGbk(std::u16string_view utf16) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  if (U_FAILURE(status)) return FastUtf16ToGbk(utf16);
+  GbkTables& tables = GbkTables::Get();
+  std::string out;
+  out.reserve(utf16.size() * 2);
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    if (i + 1 < utf16.size() && utf16[i + 1] >= 0x300) {
+      if (const std::optional<char16_t> composed = ComposedPair(nfc, utf16[i], utf16[i + 1])) {
+        // Marks start at U+0300, so nothing composes into ASCII.
+        const std::uint16_t bytes = tables.Encode(*composed);
+        if (bytes != '?') {
+          AppendGbk(out, bytes);
+          ++i;
+          continue;
+        }
+      }
     }
-    if (const std::uint16_t bytes = tables.Encode(unit); bytes != 0) {
-      if (bytes >= 0x100) out[written++] = static_cast<char>(bytes >> 8);
-      out[written++] = static_cast<char>(bytes & 0xFF);
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < utf16.size() && utf16[end] >= 0x80 && tables.Encode(utf16[end]) == 0) ++end;
-    const std::string segment = IcuFromUtf16(CodePage::Gbk, utf16.substr(i, end - i));
-    out.replace(written, segment.size(), segment);
-    written += segment.size();
-    i = end;
+    AppendUnit(out, tables, utf16[i]);
   }
-  out.resize(written);
   return out;
 }
 
@@ -224,7 +234,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) { return IcuToUtf16(CodePage::
 
 std::string Utf16ToGbk(std::u16string_view utf16, bool compositeCheck) {
   if (!compositeCheck || IsAscii(utf16)) return FastUtf16ToGbk(utf16);  // ASCII needs no composing
-  return FastUtf16ToGbk(ComposeNfc(utf16));
+  return ComposingUtf16ToGbk(utf16);
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) { return IcuFromUtf16(CodePage::Utf8, utf16); }

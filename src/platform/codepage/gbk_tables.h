@@ -1,7 +1,9 @@
 // Lookup tables between code page 936 and UTF-16, for the conversions on the
 // hot path (whole pages into the regular-expression engine, match texts back
-// out). Every entry is what ICU itself answers for that one character, so the
-// results never differ from converting with ICU.
+// out). A decode entry is what ICU itself answers for that one character. An
+// encode entry is what Windows answers: ICU's exact code when there is one,
+// else the best-fit mapping of cp936_best_fit.inc, else the default
+// character "?" (ICU would drop invisible characters instead).
 //
 // The tables are filled from ICU one part at a time, when a character of that
 // part is first looked up: a short text touches a few parts, and a process
@@ -30,10 +32,10 @@ class GbkTables {
     return decode_[row * 256 + trail];
   }
 
-  // The code page 936 form of a unit of 0x80 or more: 0 when ICU must decide
-  // (a surrogate), a value below 0x100 for a single byte (0x80 for the euro
-  // sign, "?" for a character the code page lacks), else lead byte * 256 +
-  // trail byte.
+  // The code page 936 form of a unit of 0x80 or more: a value below 0x100 for
+  // a single byte (0x80 for the euro sign, "2" for U+00B2 by best fit, "?"
+  // for a character the code page lacks, a surrogate included), else lead
+  // byte * 256 + trail byte. Never 0.
   std::uint16_t Encode(char16_t unit) {
     const std::size_t block = unit >> 8;
     if (!encodeBlockReady_[block].load(std::memory_order_acquire)) FillEncodeBlock(block);

@@ -1,17 +1,11 @@
-#include <unicode/ucnv.h>
-
-#include <memory>
+#include <algorithm>
 #include <string>
 
 #include "platform/codepage/gbk_tables.h"
+#include "platform/codepage/icu_converter.h"
 
 namespace morvessa::platform {
 namespace {
-
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
 // Each character of a part goes to ICU followed by LF, all in one call: LF
 // maps to itself, is never a trail byte and always starts a character of its
@@ -19,12 +13,24 @@ using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 // single characters.
 constexpr char kSeparator = '\n';
 
-Converter OpenGbk() {
-  UErrorCode status = U_ZERO_ERROR;
-  Converter converter(ucnv_open("windows-936", &status));
-  if (U_FAILURE(status)) return nullptr;
-  ucnv_setSubstChars(converter.get(), "?", 1, &status);
-  return converter;
+constexpr std::uint16_t kDefaultCharacter = '?';
+
+struct BestFit {
+  char16_t unit;
+  std::uint16_t bytes;  // in the layout of GbkTables::Encode
+};
+
+constexpr BestFit kBestFit[] = {
+#include "platform/codepage/cp936_best_fit.inc"
+};
+static_assert(std::is_sorted(std::begin(kBestFit), std::end(kBestFit),
+                             [](const BestFit& a, const BestFit& b) { return a.unit < b.unit; }));
+
+// What Windows gives for a character without an exact code.
+std::uint16_t BestFitOrDefault(char16_t unit) {
+  const auto* found = std::lower_bound(std::begin(kBestFit), std::end(kBestFit), unit,
+                                       [](const BestFit& entry, char16_t sought) { return entry.unit < sought; });
+  return found != std::end(kBestFit) && found->unit == unit ? found->bytes : kDefaultCharacter;
 }
 
 }  // namespace
@@ -40,7 +46,7 @@ GbkTables& GbkTables::Get() {
 void GbkTables::FillDecodeRow(std::size_t row) {
   const std::lock_guard lock(fillMutex_);
   if (decodeRowReady_[row].load(std::memory_order_relaxed)) return;
-  if (Converter converter = OpenGbk()) {
+  if (IcuConverter converter = OpenIcuConverter(IcuCharset::Gbk)) {
     const char lead = static_cast<char>(kFirstLead + row);
     std::string input;
     for (int trail = 0x40; trail <= 0xFE; ++trail) input += {lead, static_cast<char>(trail), kSeparator};
@@ -63,14 +69,21 @@ void GbkTables::FillDecodeRow(std::size_t row) {
   decodeRowReady_[row].store(true, std::memory_order_release);
 }
 
-// Block of 256 units: the bytes ICU gives for each unit alone, which are the
-// bytes it gives for that unit anywhere (the code page has no shift states).
-// Surrogates stay 0: only a pair of them makes a character.
+// Block of 256 units: first the best fit or the default character for each,
+// then the exact codes ICU gives for each unit alone, which are the codes it
+// gives for that unit anywhere (the code page has no shift states). ICU
+// answers "?" for a character without a code and nothing for an invisible
+// one; both keep the first value. Surrogates are never looked up: Windows
+// gives "?" for each unit of a pair.
 void GbkTables::FillEncodeBlock(std::size_t block) {
   const std::lock_guard lock(fillMutex_);
   if (encodeBlockReady_[block].load(std::memory_order_relaxed)) return;
+  for (std::size_t low = 0; low < 256; ++low) {
+    const auto unit = static_cast<char16_t>(block * 256 + low);
+    encode_[unit] = BestFitOrDefault(unit);
+  }
   const bool surrogates = block >= 0xD8 && block <= 0xDF;
-  Converter converter = surrogates ? nullptr : OpenGbk();
+  IcuConverter converter = surrogates ? nullptr : OpenIcuConverter(IcuCharset::Gbk);
   if (converter) {
     std::u16string input;
     for (std::size_t low = 0; low < 256; ++low) {
@@ -91,7 +104,7 @@ void GbkTables::FillEncodeBlock(std::size_t block) {
         if (end == std::string::npos) break;
         const auto first = static_cast<unsigned char>(bytes[at]);
         const std::size_t unit = block * 256 + low;
-        if (end - at == 1) encode_[unit] = first;
+        if (end - at == 1 && first != kDefaultCharacter) encode_[unit] = first;
         if (end - at == 2) encode_[unit] = static_cast<std::uint16_t>(first * 256 + static_cast<unsigned char>(bytes[at + 1]));
         at = end + 1;
       }

@@ -1,11 +1,14 @@
-// The table-driven GBK conversions must give exactly what ICU gives for the
-// whole text, whatever the bytes: compare them on every double-byte
-// candidate and on random byte soups full of invalid sequences.
+// Code page 936 conversions: decoding must give exactly what ICU gives for the
+// whole text, whatever the bytes; encoding must give what Windows gives:
+// ICU's exact code, else the best-fit table, else "?", one per UTF-16 unit.
 #include <unicode/ucnv.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "platform/codepage/codepage.h"
@@ -21,6 +24,8 @@ class IcuReference {
     ucnv_setSubstChars(converter_, "?", 1, &status);
   }
   ~IcuReference() { ucnv_close(converter_); }
+  IcuReference(const IcuReference&) = delete;
+  IcuReference& operator=(const IcuReference&) = delete;
 
   std::u16string Decode(const std::string& bytes) {
     std::u16string out(bytes.size() + 1, u'\0');
@@ -45,32 +50,111 @@ class IcuReference {
   UConverter* converter_ = nullptr;
 };
 
-TEST(GbkConversionTest, EveryPairDecodesAndEncodesAsIcuDoes) {
+// The best-fit table as published: code unit to the bytes Windows gives.
+std::map<char16_t, std::string> LoadBestFitTable() {
+  std::ifstream file(MORVESSA_CP936_BEST_FIT_TSV);
+  std::map<char16_t, std::string> table;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string unit;
+    std::string hex;
+    fields >> unit >> hex;
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    table[static_cast<char16_t>(std::stoi(unit.substr(2), nullptr, 16))] = bytes;
+  }
+  return table;
+}
+
+TEST(GbkConversionTest, EveryPairDecodesAsIcuDoes) {
   IcuReference icu;
   for (int lead = 0x80; lead <= 0xFF; ++lead) {
     for (int trail = 0; trail <= 0xFF; ++trail) {
       const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
-      const std::u16string decoded = GbkToUtf16(pair);
-      ASSERT_EQ(decoded, icu.Decode(pair)) << std::hex << lead << " " << trail;
-      ASSERT_EQ(Utf16ToGbk(decoded), icu.Encode(decoded)) << std::hex << lead << " " << trail;
+      ASSERT_EQ(GbkToUtf16(pair), icu.Decode(pair)) << std::hex << lead << " " << trail;
     }
   }
 }
 
-TEST(GbkConversionTest, RandomTextsConvertAsIcuDoes) {
+TEST(GbkConversionTest, RandomBytesDecodeAsIcuDoes) {
   IcuReference icu;
   std::mt19937 random(20261211);
   std::uniform_int_distribution<int> byte(0, 255);
-  std::uniform_int_distribution<int> unit(0, 0xFFFF);
   for (int round = 0; round < 2000; ++round) {
     std::string bytes(static_cast<std::size_t>(byte(random) % 40), '\0');
     for (char& b : bytes) b = static_cast<char>(byte(random));
     ASSERT_EQ(GbkToUtf16(bytes), icu.Decode(bytes)) << round;
-
-    std::u16string units(static_cast<std::size_t>(byte(random) % 40), u'\0');
-    for (char16_t& u : units) u = static_cast<char16_t>(unit(random));
-    ASSERT_EQ(Utf16ToGbk(units), icu.Encode(units)) << round;
   }
+}
+
+// Every BMP unit on its own: the exact code where ICU has one, else the
+// table file's best fit, else "?". The whole table file is checked here.
+TEST(GbkConversionTest, EveryUnitEncodesAsWindowsDoes) {
+  IcuReference icu;
+  const std::map<char16_t, std::string> bestFit = LoadBestFitTable();
+  ASSERT_EQ(bestFit.size(), 412u);
+  for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+    const std::u16string unit(1, static_cast<char16_t>(code));
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const std::string exact = surrogate ? "" : icu.Encode(unit);
+    std::string expected = "?";
+    if (code == '?' || (!exact.empty() && exact != "?")) {
+      expected = exact;
+      EXPECT_FALSE(bestFit.contains(static_cast<char16_t>(code))) << std::hex << code << " has an exact code";
+    } else if (const auto it = bestFit.find(static_cast<char16_t>(code)); it != bestFit.end()) {
+      expected = it->second;
+    }
+    ASSERT_EQ(Utf16ToGbk(unit), expected) << std::hex << code;
+  }
+}
+
+// Units convert on their own: a text gives the concatenation of its units.
+TEST(GbkConversionTest, RandomTextsEncodeUnitByUnit) {
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<int> length(0, 40);
+  std::uniform_int_distribution<int> unit(0, 0xFFFF);
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string units(static_cast<std::size_t>(length(random)), u'\0');
+    std::string expected;
+    for (char16_t& u : units) {
+      u = static_cast<char16_t>(unit(random));
+      expected += Utf16ToGbk(std::u16string(1, u));
+    }
+    ASSERT_EQ(Utf16ToGbk(units), expected) << round;
+  }
+}
+
+struct EncodeCase {
+  const char* name;
+  std::u16string utf16;
+  bool compositeCheck;
+  std::string gbk;
+};
+
+TEST(GbkConversionTest, EncodesAsWindowsDoes) {
+  const EncodeCase cases[] = {
+      {"yen sign by best fit", u"\u00A5" u"200", false, "\xA3\xA4" "200"},
+      {"superscript two by best fit", u"X\u00B2", false, "X2"},
+      {"capital A grave by best fit", u"\u00C0", false, "\xA8\xA4"},
+      {"cent sign by best fit", u"\u00A2", false, "\xA1\xE9"},
+      {"soft hyphen by best fit", u"a\u00ADb", false, "a-b"},
+      {"euro sign", u"\u20AC", false, "\x80"},
+      {"zero-width space is not dropped", u"a\u200Bb", false, "a?b"},
+      {"byte order mark is not dropped", u"\uFEFFa", false, "?a"},
+      {"grapheme joiner and variation selector", u"\u034F\uFE0F", false, "??"},
+      {"character outside the BMP", u"\U0001F600", false, "??"},
+      {"lone surrogate", u"a\xD800" u"b", false, "a?b"},
+      {"mark kept separate without the check", u"A\u0300", false, "A?"},
+      {"composed to a best fit", u"A\u0300", true, "\xA8\xA4"},
+      {"composed to an exact code", u"e\u0301", true, "\xA8\xA6"},
+      {"composition without a code maps one by one", u"c\u0327", true, "c?"},
+      {"one mark at a time", u"e\u0301\u0301", true, "\xA8\xA6?"},
+      {"a lone mark", u"\u0301x", true, "?x"},
+      {"no composition of a singleton", u"\u212B", true, "?"},
+  };
+  for (const EncodeCase& c : cases) EXPECT_EQ(Utf16ToGbk(c.utf16, c.compositeCheck), c.gbk) << c.name;
 }
 
 }  // namespace
