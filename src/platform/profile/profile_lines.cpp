@@ -1,5 +1,6 @@
 #include "platform/profile/profile_lines.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace morvessa {
@@ -8,22 +9,27 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 // One line of the content, as byte offsets: [begin, bodyEnd) is the line
-// without its line end, [bodyEnd, end) is the line end ("\n", "\r\n" or
-// nothing for a last line without one).
+// without its line end, [bodyEnd, end) is the line end ("\n", "\r\n", a lone
+// "\r", or nothing for a last line without one).
 struct LineSpan {
   std::size_t begin;
   std::size_t bodyEnd;
   std::size_t end;
+
+  bool HasLineEnd() const { return end > bodyEnd; }
 };
 
+// A line ends at LF, at CR LF and at a lone CR, as Windows reads profile
+// files: a file saved with CR-only line ends, or with CR CR LF, holds the
+// same keys and values as one with CR LF (CR CR LF is a line and an empty
+// line). CR and LF are below 0x40, so never the second byte of a character.
 std::vector<LineSpan> SplitLines(std::string_view content) {
   std::vector<LineSpan> lines;
   std::size_t begin = 0;
   while (begin < content.size()) {
-    const std::size_t newline = content.find('\n', begin);
-    const std::size_t end = newline == std::string_view::npos ? content.size() : newline + 1;
-    std::size_t bodyEnd = newline == std::string_view::npos ? end : newline;
-    if (bodyEnd > begin && content[bodyEnd - 1] == '\r') --bodyEnd;
+    const std::size_t bodyEnd = std::min(content.find_first_of("\r\n", begin), content.size());
+    std::size_t end = bodyEnd;
+    if (end < content.size()) end += content.compare(end, 2, "\r\n") == 0 ? 2 : 1;
     lines.push_back({begin, bodyEnd, end});
     begin = end;
   }
@@ -64,7 +70,12 @@ ParsedLine ParseLine(std::string_view body) {
     // "]" can be the second byte of a GBK character, so the search must
     // respect character boundaries. Without "]" the rest of the line names
     // the section.
-    const int close = Find(line, "]", 2);
+    // A line ending in "]" whose last byte the search took as the second
+    // byte of a character (a name ending in a lone lead byte, as in
+    // "[\x81]") is closed by that last byte: that is how such a name was
+    // written, so it must be found again.
+    int close = Find(line, "]", 2);
+    if (close == -1 && line.size() >= 2 && line.back() == ']') close = static_cast<int>(line.size());
     const std::string_view name = close == -1 ? line.substr(1) : line.substr(1, static_cast<std::size_t>(close) - 2);
     return {LineKind::Section, TrimBlanks(name), {}};
   }
@@ -170,11 +181,11 @@ Text SetProfileValue(std::string_view content, std::string_view section, std::st
   } else if (location.lastLineOfSection) {
     const LineSpan& line = lines[*location.lastLineOfSection];
     result.append(content.substr(0, line.end));
-    if (content[line.end - 1] != '\n') result.append(kLineEnd);  // the file's last line had no line end
+    if (!line.HasLineEnd()) result.append(kLineEnd);  // the file's last line had no line end
     result.append(entry).append(content.substr(line.end));
   } else {
     result.append(content);
-    if (!content.empty() && content.back() != '\n') result.append(kLineEnd);
+    if (!lines.empty() && !lines.back().HasLineEnd()) result.append(kLineEnd);
     result.append("[").append(trimmedSection).append("]").append(kLineEnd).append(entry);
   }
   return result;

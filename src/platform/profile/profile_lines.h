@@ -2,7 +2,7 @@
 // section, and producing the text with one key set. No file access here, so
 // that every rule of the format can be tested on plain texts.
 //
-// Format: "[name]" lines open a section, "key=value" lines inside a section
+// Format: lines end at LF, CR LF or a lone CR; "[name]" lines open a section, "key=value" lines inside a section
 // hold values, lines starting with ";" or "#" are comments, and every other
 // line is kept but means nothing. Names are compared after removing blanks
 // (space and tab) around them, folding the ASCII letters only; a double-byte

@@ -77,6 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MissingSection", "[s]\r\nk=v\r\n", "t", "k", kLargeBuffer, "DEFAULT"},
         ReadCase{"NoFinalLineEnd", "[s]\r\nk=v", "s", "k", kLargeBuffer, "v"},
         ReadCase{"LineFeedOnly", "[s]\nk=v\n", "s", "k", kLargeBuffer, "v"},
+        // A lone CR ends a line: without that the flag would read "1\r" and
+        // auto-query would be silently off.
+        ReadCase{"CarriageReturnOnly", Gbk("[config]\r是否下次自动查询=1\r"), "config", Gbk("是否下次自动查询"),
+                 kLargeBuffer, "1"},
+        ReadCase{"CarriageReturnTwiceThenLineFeed", "[s]\r\r\nk=v\r\r\n", "s", "k", kLargeBuffer, "v"},
+        ReadCase{"MixedLineEnds", "[t]\rk=t\n[s]\r\nx=1\rk=v", "s", "k", kLargeBuffer, "v"},
+        ReadCase{"LoneCarriageReturnSplitsKeyLine", "[s]\rx=1\rk=v\r", "s", "x", kLargeBuffer, "1"},
+        // "[" 81 "]": the last byte closes the name, although a search that
+        // respects characters reads 81 5D as one.
+        ReadCase{"SectionNameEndingInLoneLeadByte", "[\x81]\r\nk=v\r\n", "\x81", "k", kLargeBuffer, "v"},
         ReadCase{"ValueCutToBufferLessOne", "[s]\r\nk=abcdef\r\n", "s", "k", 4, "abc"},
         ReadCase{"QuotesGoBeforeCutting", "[s]\r\nk=\"abcdef\"\r\n", "s", "k", 4, "abc"},
         ReadCase{"ValueJustFits", "[s]\r\nk=abc\r\n", "s", "k", 4, "abc"},
@@ -152,6 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ReplacesLastLineWithoutEnd", "[a]\r\nk=1", "a", "k", "2", "[a]\r\nk=2\r\n"},
         WriteCase{"NewSectionAtEndWhenLastLineHasNoEnd", "[a]\r\nx=1", "b", "k", "v", "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
         WriteCase{"LineFeedFileKeepsItsLines", "[a]\nx=1\n", "b", "k", "v", "[a]\nx=1\n[b]\r\nk=v\r\n"},
+        WriteCase{"CarriageReturnFileKeepsItsLines", "[a]\rk=1\rx=2\r", "a", "k", "9", "[a]\rk=9\r\nx=2\r"},
+        WriteCase{"NewKeyAfterCarriageReturnLine", "[a]\rx=1\r[b]\r", "a", "k", "v", "[a]\rx=1\rk=v\r\n[b]\r"},
+        WriteCase{"NewSectionAfterCarriageReturnFile", "[a]\rx=1\r", "b", "k", "v", "[a]\rx=1\r[b]\r\nk=v\r\n"},
+        WriteCase{"CarriageReturnTwiceThenLineFeed", "[a]\r\r\nx=1\r\r\n", "a", "x", "2", "[a]\r\r\nx=2\r\n\r\n"},
+        WriteCase{"SectionNameEndingInLoneLeadByteFoundAgain", "[\x81]\r\nk=1\r\n", "\x81", "k", "2",
+                  "[\x81]\r\nk=2\r\n"},
         WriteCase{"KeyTwiceOnlyFirstReplaced", "[a]\r\nk=1\r\nk=2\r\n", "a", "k", "v", "[a]\r\nk=v\r\nk=2\r\n"},
         WriteCase{"SectionTwiceKeyInSecondPart", "[a]\r\nx=1\r\n[b]\r\n[a]\r\nk=old\r\n", "a", "k", "v",
                   "[a]\r\nx=1\r\n[b]\r\n[a]\r\nk=v\r\n"},
@@ -160,6 +176,19 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"GbkBytesAsGiven", Gbk("[config]\r\nLOT编号=旧\r\n"), "config", Gbk("LOT编号"), Gbk("新的值"),
                   Gbk("[config]\r\nLOT编号=新的值\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each key written by a write of its own into a section whose name ends in
+// a lone lead byte: one section, every value readable.
+TEST(ProfileWrite, SectionNameEndingInLoneLeadByteStaysOneSection) {
+  TestDirectory directory;
+  const auto path = directory.Path() / "settings.ini";
+  const Text section = "cfg\x81";
+  ASSERT_TRUE(WriteProfileString(path, section, "a", "1"));
+  ASSERT_TRUE(WriteProfileString(path, section, "b", "2"));
+  ASSERT_TRUE(WriteProfileString(path, section, "a", "3"));
+  EXPECT_EQ(ReadFileBytes(path), "[cfg\x81]\r\na=3\r\nb=2\r\n");
+  EXPECT_EQ(ReadProfileString(path, section, "b", "", kLargeBuffer), "2");
+}
 
 TEST(ProfileWrite, ValueIsStoredAsGivenAndReadWithoutBlanksAndQuotes) {
   TestDirectory directory;
