@@ -6,8 +6,9 @@
 //    occur in code page 936). No PCRE2_UCP (and PCRE2_NEVER_UCP, so a pattern
 //    cannot turn it on): \d, \w, \s and \b stay ASCII.
 //  - newline convention LF: "." matches everything but LF, CR included.
-//  - PCRE2_ALT_BSUX + PCRE2_EXTRA_ALT_BSUX: \xHH and \uHHHH as in the
-//    dialect; \x or \u without enough hex digits stands for the letter.
+//  - PCRE2_ALT_BSUX: \xHH and \uHHHH as in the dialect; \x or \u without
+//    enough hex digits stands for the letter. Not PCRE2_EXTRA_ALT_BSUX: the
+//    dialect has no \u{...} or \x{...}.
 //  - PCRE2_MATCH_UNSET_BACKREF: a back-reference to a group that has not
 //    taken part matches the empty text.
 //  - PCRE2_ALLOW_EMPTY_CLASS: [] matches nothing and [^] any character.
@@ -16,6 +17,12 @@
 //    translation instead of using PCRE2_MULTILINE.
 //  - PCRE2_NEVER_BACKSLASH_C: \C could end a match inside a surrogate pair,
 //    and the following searches skip the UTF check.
+//
+// JIT: patterns are JIT-compiled where the platform allows, except those the
+// dialect translation marks interpreterOnly. PCRE2 10.42's JIT and
+// interpreter do not always agree: the JIT fails a repeated back-reference to
+// a group that has not taken part (fixed in 10.43), where the interpreter
+// gives the dialect's answer.
 //
 // Resource limits, and what a caller sees: every pcre2_match call runs with a
 // match limit of 10,000,000 (backtracking steps), a heap limit of 64 MiB for
@@ -78,8 +85,7 @@ PCRE2_SPTR16 Units(std::u16string_view text) {
 bool IsLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Code units of the character at `at` (a surrogate pair counts as one
-// character, so that the next search starts on a character boundary).
+// True when the subject holds a surrogate unit.
 bool ContainsSurrogate(std::u16string_view subject) {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -97,6 +103,8 @@ bool ContainsSurrogate(std::u16string_view subject) {
   return false;
 }
 
+// Code units of the character at `at` (a surrogate pair counts as one
+// character, so that the next search starts on a character boundary).
 std::size_t CharacterLength(std::u16string_view subject, std::size_t at) {
   if (IsLeadSurrogate(subject[at]) && at + 1 < subject.size() && IsTrailSurrogate(subject[at + 1])) return 2;
   return 1;
@@ -120,18 +128,19 @@ class CompiledPattern {
 void CompiledPatternDeleter::operator()(CompiledPattern* pattern) const { delete pattern; }
 
 CompiledPatternPtr CompilePattern(std::u16string_view pattern, bool ignoreCase, bool multiline) {
-  const std::u16string translated = TranslatePattern(pattern, multiline);
+  const TranslatedPattern translated = TranslatePattern(pattern, multiline);
   CompileContext compileContext(pcre2_compile_context_create(nullptr));
   if (!compileContext) return nullptr;
   pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_LF);
-  pcre2_set_compile_extra_options(compileContext.get(), PCRE2_EXTRA_ALT_BSUX);
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  Code code(pcre2_compile(Units(translated), translated.size(), kCompileOptions | (ignoreCase ? PCRE2_CASELESS : 0u),
-                          &errorCode, &errorOffset, compileContext.get()));
+  Code code(pcre2_compile(Units(translated.pattern), translated.pattern.size(),
+                          kCompileOptions | (ignoreCase ? PCRE2_CASELESS : 0u), &errorCode, &errorOffset,
+                          compileContext.get()));
   if (!code) return nullptr;
-  // Without JIT support the interpreter runs the pattern; results are the same.
-  pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+  // pcre2_match runs the interpreter for a pattern without JIT code, also
+  // when JIT compilation is unavailable or fails.
+  if (!translated.interpreterOnly) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
 
   MatchContext matchContext(pcre2_match_context_create(nullptr));
   if (!matchContext) return nullptr;
