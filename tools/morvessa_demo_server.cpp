@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/query_command.h"
+#include "textops/text.h"
 #include "tools/loopback_listener.h"
 #include "tools/query_string.h"
 #include "tools/repair_page.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using morvessa::EqualsIgnoringAsciiCase;
 using morvessa::tools::HttpAnswer;
 using morvessa::tools::RepairRecords;
 
@@ -54,15 +56,6 @@ else, with the server's not-found answer.
 Prints "listening on http://127.0.0.1:PORT", then one line per request, and
 runs until SIGINT (Ctrl-C) or SIGTERM.
 )";
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The record the request asks for, or null. Path and keys are compared
 // ignoring ASCII case, as the real server does; LOT and Param exactly.

@@ -11,8 +11,6 @@ constexpr unsigned char kFullWidthSpaceTrail = 0xA1;
 
 unsigned char Byte(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
 
-unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
 // Length in bytes of the character that starts at `i`: 2 for a lead byte with
 // a byte after it, else 1 (a lone lead byte at the end counts as one byte).
 std::size_t CharLength(std::string_view text, std::size_t i) {
@@ -29,7 +27,7 @@ bool MatchesAt(std::string_view text, std::size_t at, std::string_view sought, b
     const std::size_t len = CharLength(sought, j);
     if (len == 2) {
       if (Byte(text, at + j) != Byte(sought, j) || Byte(text, at + j + 1) != Byte(sought, j + 1)) return false;
-    } else if (FoldAscii(Byte(text, at + j)) != FoldAscii(Byte(sought, j))) {
+    } else if (FoldAsciiLetter(text[at + j]) != FoldAsciiLetter(sought[j])) {
       return false;
     }
     j += len;
@@ -97,14 +95,29 @@ Text Mid(std::string_view text, int start, int n) {
   return Text(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
 
+Text DropLast(std::string_view text, std::size_t count) {
+  return text.size() <= count ? Text() : Text(text.substr(0, text.size() - count));
+}
+
 Text ToLowerAscii(std::string_view text) {
   Text out(text);
   for (std::size_t i = 0; i < out.size();) {
     const std::size_t len = CharLength(out, i);
-    if (len == 1) out[i] = static_cast<char>(FoldAscii(Byte(out, i)));
+    if (len == 1) out[i] = FoldAsciiLetter(out[i]);
     i += len;
   }
   return out;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size();) {
+    // Equal lead bytes start characters of the same length in both texts.
+    const std::size_t len = CharLength(a, i);
+    if (len == 2 ? a.compare(i, 2, b.substr(i, 2)) != 0 : FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
+    i += len;
+  }
+  return true;
 }
 
 Text Trim(std::string_view text) {

@@ -60,10 +60,18 @@ int FindLast(std::string_view text, std::string_view sought, bool ignoreCase = f
 Text Left(std::string_view text, int n);         // n bytes; may cut a character
 Text Right(std::string_view text, int n);        // last n bytes
 Text Mid(std::string_view text, int start, int n);  // n bytes from `start`
+// `text` without its last `count` bytes; the empty text when it is shorter.
+Text DropLast(std::string_view text, std::size_t count);
 
 // --- case and spaces --------------------------------------------------------
 
+// One ASCII letter folded: A-Z onto a-z, every other byte as it is. The
+// text operations below apply it only to single-byte characters.
+constexpr char FoldAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 Text ToLowerAscii(std::string_view text);  // A-Z only; double-byte unchanged
+// True when ToLowerAscii(a) == ToLowerAscii(b): equal bytes, except that
+// single-byte characters compare with A-Z folded onto a-z.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Removes half-width (0x20) and full-width (A1 A1) spaces at both ends.
 Text Trim(std::string_view text);
 // Removes every half-width and full-width space.

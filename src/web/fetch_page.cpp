@@ -37,10 +37,6 @@ struct FetchTexts {
   Text& responseHeaders;
 };
 
-Text DropLast(const Text& text, std::size_t count) {
-  return text.size() <= count ? Text() : text.substr(0, text.size() - count);
-}
-
 // The agent is the value of the block's User-Agent line (name matched in any
 // letter case), else the default. The value is taken from that line alone,
 // also when it is the last line of the block: the value of another line, or

@@ -1,5 +1,7 @@
 #include "http_test_server.h"
 
+#include "textops/text.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -20,16 +22,6 @@ namespace {
 [[noreturn]] void Fail(const char* what) {
   std::perror(what);
   std::abort();
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 std::string TrimBlanks(const std::string& text) {
@@ -66,7 +58,7 @@ std::string RecordedRequest::Header(const std::string& name) const {
 std::vector<std::string> RecordedRequest::Headers(const std::string& name) const {
   std::vector<std::string> values;
   for (const auto& [fieldName, value] : HeaderFields(headerBlock)) {
-    if (EqualsIgnoringCase(fieldName, name)) values.push_back(value);
+    if (EqualsIgnoringAsciiCase(fieldName, name)) values.push_back(value);
   }
   return values;
 }
@@ -151,7 +143,7 @@ struct HttpTestServer::State {
     const std::size_t bodyStart = headerEnd + 4;
 
     std::size_t bodyEnd = bodyStart;
-    if (EqualsIgnoringCase(request.Header("Transfer-Encoding"), "chunked")) {
+    if (EqualsIgnoringAsciiCase(request.Header("Transfer-Encoding"), "chunked")) {
       if (!SkipChunks(fd, buffer, bodyEnd)) return false;
     } else {
       const std::string length = request.Header("Content-Length");

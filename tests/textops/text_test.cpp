@@ -68,11 +68,18 @@ TEST(PartsTest, LeftRightMidFollowTheirBounds) {
   EXPECT_EQ(Mid("abcdef", 0, 2), "");
   EXPECT_EQ(Mid("abcdef", 7, 2), "");
   EXPECT_EQ(Mid("abcdef", 2, 0), "");
+  EXPECT_EQ(DropLast("a; b; ", 2), "a; b");
+  EXPECT_EQ(DropLast("; ", 2), "");
+  EXPECT_EQ(DropLast("a", 2), "");
 }
 
 TEST(CaseAndSpacesTest, FoldingAndTrimmingTouchOnlyTheirBytes) {
   EXPECT_EQ(ToLowerAscii("AbC" + Gbk("中") + "\x81\x41Z"), "abc" + Gbk("中") + "\x81\x41z");
   EXPECT_EQ(ToLowerAscii("\xC4"), "\xC4");  // no folding outside ASCII
+  EXPECT_TRUE(EqualsIgnoringAsciiCase("User-AGENT", "user-agent"));
+  EXPECT_TRUE(EqualsIgnoringAsciiCase("x\x81\x41Y", "X\x81\x41y"));
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("\x81\x41", "\x81\x61"));  // second bytes of characters
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("ab", "abc"));
   const Text fullSpace = Gbk("　");
   ASSERT_EQ(fullSpace, "\xA1\xA1");
   EXPECT_EQ(Trim("\tx" + fullSpace), "\tx");

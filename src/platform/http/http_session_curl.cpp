@@ -9,6 +9,7 @@
 #include "platform/http/http_curl_global.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
+#include "textops/text.h"
 
 namespace morvessa::platform {
 namespace {
@@ -37,10 +38,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::string LowerHeaderName(const std::string& line) {
   std::string name = line.substr(0, line.find(':'));
   while (!name.empty() && IsBlank(name.back())) name.pop_back();
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
+  return ToLowerAscii(name);
 }
 
 // The request headers in libcurl's form. A line "Name:" with an empty value

@@ -1,14 +1,10 @@
 #include "platform/http/http_wire.h"
 
+#include "textops/text.h"
+
 namespace morvessa::platform {
 namespace {
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -46,7 +42,6 @@ std::vector<std::string> HeaderBlockLines(const std::string& headerBlock) {
 
 std::string ProxyForScheme(const std::string& proxyList, const std::string& scheme) {
   std::string entry;
-  const std::string wanted = LowerAscii(scheme);
   // One pass over the list; a separator (or the end) completes an entry.
   for (std::size_t i = 0; i <= proxyList.size(); ++i) {
     const char c = i < proxyList.size() ? proxyList[i] : ';';
@@ -57,7 +52,7 @@ std::string ProxyForScheme(const std::string& proxyList, const std::string& sche
     if (entry.empty()) continue;
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) return entry;
-    if (LowerAscii(entry.substr(0, equals)) == wanted) return entry.substr(equals + 1);
+    if (EqualsIgnoringAsciiCase(entry.substr(0, equals), scheme)) return entry.substr(equals + 1);
     entry.clear();
   }
   return {};
