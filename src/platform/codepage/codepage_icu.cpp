@@ -175,9 +175,14 @@ void AppendUnit(std::string& out, GbkTables& tables, char16_t unit) {
 // gives "??"), by the table.
 std::string FastUtf16ToGbk(std::u16string_view utf16) {
   GbkTables& tables = GbkTables::Get();
-  std::string out;
-  out.reserve(utf16.size() * 2);
-  for (const char16_t unit : utf16) AppendUnit(out, tables, unit);
+  std::string out(utf16.size() * 2, '\0');  // at most two bytes a unit
+  std::size_t written = 0;
+  for (const char16_t unit : utf16) {
+    const std::uint16_t bytes = unit < 0x80 ? unit : tables.Encode(unit);
+    if (bytes >= 0x100) out[written++] = static_cast<char>(bytes >> 8);
+    out[written++] = static_cast<char>(bytes & 0xFF);
+  }
+  out.resize(written);
   return out;
 }
 

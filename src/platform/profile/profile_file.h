@@ -1,7 +1,8 @@
 // Profile (INI) files: the settings store of the program. Sections "[name]"
-// hold "key=value" lines; the file holds GBK bytes and its lines end in
-// CR LF. Section and key names ignore ASCII letter case and surrounding
-// blanks (see profile_lines.h for every rule of the format).
+// hold "key=value" lines; the file holds GBK bytes and the lines written end
+// in CR LF (a read also takes LF and a lone CR as line ends). Section and
+// key names ignore ASCII letter case and surrounding blanks (see
+// profile_lines.h for every rule of the format).
 //
 // Nothing here throws or reports why it failed: a file that cannot be read
 // reads as missing, a write that cannot be done changes nothing and returns

@@ -37,7 +37,7 @@
 //     a few characters the dialect's folding may not ("k" with U+212A
 //     KELVIN SIGN).
 //  7. Catastrophic backtracking is bounded (regex_pcre2.cpp): the scan fails
-//     instead of running for ever ("(a*)*b" on a long run of "a").
+//     instead of running for ever ("(a+)+$" on forty "a" and a "c").
 //  8. "\c" inside a class before a digit or "_" is a backslash, a "c" and
 //     that character here; later ECMAScript engines read "[\c1]" as U+0011.
 // Differences that the rewrite below removes:
