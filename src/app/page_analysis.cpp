@@ -1,5 +1,8 @@
 #include "app/page_analysis.h"
 
+#include <utility>
+
+#include "app/entry_slices.h"
 #include "extract/regex_object.h"
 #include "extract/text_between.h"
 #include "textops/gbk.h"
@@ -21,14 +24,51 @@ const SummaryMarkers kSummaryFields[3] = {
     {"</td>\r\n    <td align=\"cneter\">", "</td>"},
 };
 
+// The engine reads the candidate slices a batch at a time: large enough that
+// the cost of one run (engine, pattern, conversion set-up) does not count,
+// small enough that the batch and its UTF-16 form stay in the cache and add
+// little to the memory the page itself takes. A slice larger than this is
+// read alone.
+constexpr std::size_t kBatchBytes = 64 * 1024;
+
+// Runs the progress pattern over `target` and appends groups 1 and 2 of every
+// match to `entries`.
+void AppendEntries(RegexObject& regex, Text target, std::vector<ProgressEntry>& entries) {
+  regex.Create(ProgressPattern(), std::move(target), /*caseSensitive=*/false, /*multiline=*/true, /*global=*/true,
+               /*expandQuotes=*/true);
+  const int count = regex.MatchCount();
+  int unusedPosition = 0;
+  for (int entry = 1; entry <= count; ++entry) {
+    entries.push_back(
+        {regex.SubmatchText(entry, 1, unusedPosition), regex.SubmatchText(entry, 2, unusedPosition)});
+  }
+}
+
+// The entries of the page from its candidate slices (entry_slices.h), or
+// false when the page does not fit the slicing.
+bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<ProgressEntry>& entries) {
+  EntrySlices slices(page);
+  Text batch;
+  while (const auto slice = slices.Next()) {
+    const std::string_view piece = std::string_view(page).substr(slice->begin, slice->end - slice->begin);
+    if (!batch.empty() && batch.size() + piece.size() > kBatchBytes) {
+      AppendEntries(regex, std::move(batch), entries);
+      batch.clear();  // a moved-from string is valid but unspecified
+    }
+    batch.append(piece);
+  }
+  if (!slices.PageFits()) return false;
+  if (!batch.empty()) AppendEntries(regex, std::move(batch), entries);
+  return true;
+}
+
 }  // namespace
 
 const Text& ProgressPattern() {
-  static const Text kPattern = Gbk(
-      "        <td width=\"20%\" align=\"center\">(.*?)</td>\r\n"
-      "        <td>\r\n"
-      "        \r\n"
-      " (.*?\\。)<*?");
+  static const Text kPattern = Text(EntryOpening()) + Gbk("(.*?)</td>\r\n"
+                                                          "        <td>\r\n"
+                                                          "        \r\n"
+                                                          " (.*?\\。)<*?");
   return kPattern;
 }
 
@@ -38,14 +78,9 @@ PageContent AnalysePage(const Text& page) {
     content.summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
   }
   RegexObject regex;
-  regex.Create(ProgressPattern(), page, /*caseSensitive=*/false, /*multiline=*/true, /*global=*/true,
-               /*expandQuotes=*/true);
-  const int count = regex.MatchCount();
-  content.entries.reserve(static_cast<std::size_t>(count));
-  int unusedPosition = 0;
-  for (int entry = 1; entry <= count; ++entry) {
-    content.entries.push_back(
-        {regex.SubmatchText(entry, 1, unusedPosition), regex.SubmatchText(entry, 2, unusedPosition)});
+  if (!AppendEntriesOfSlices(regex, page, content.entries)) {
+    content.entries.clear();
+    AppendEntries(regex, page, content.entries);
   }
   return content;
 }

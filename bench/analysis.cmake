@@ -1,0 +1,11 @@
+# The page analysis with its pre-filter, per page size, next to the scan of
+# the whole page; and the helpers of the whole-process and node comparisons.
+add_library(morvessa_bench_pages STATIC bench_pages.cpp)
+target_link_libraries(morvessa_bench_pages PUBLIC morvessa_tools_common)
+
+morvessa_add_benchmark(page_analysis_bench page_analysis_bench.cpp)
+target_link_libraries(page_analysis_bench PRIVATE morvessa_bench_pages)
+
+add_executable(bench-write-page write_repair_page.cpp)
+target_link_libraries(bench-write-page PRIVATE morvessa_bench_pages)
+add_executable(bench-page-server page_server_posix.cpp)
