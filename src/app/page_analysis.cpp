@@ -1,5 +1,6 @@
 #include "app/page_analysis.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/entry_slices.h"
@@ -55,6 +56,7 @@ bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<Pro
       AppendEntries(regex, std::move(batch), entries);
       batch.clear();  // a moved-from string is valid but unspecified
     }
+    if (batch.empty()) batch.reserve(std::max(kBatchBytes, piece.size()));
     batch.append(piece);
   }
   if (!slices.PageFits()) return false;
