@@ -50,11 +50,21 @@ void AppendEntries(RegexObject& regex, Text target, std::vector<ProgressEntry>& 
 bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<ProgressEntry>& entries) {
   EntrySlices slices(page);
   Text batch;
+  bool reserved = false;
   while (const auto slice = slices.Next()) {
     const std::string_view piece = std::string_view(page).substr(slice->begin, slice->end - slice->begin);
     if (!batch.empty() && batch.size() + piece.size() > kBatchBytes) {
       AppendEntries(regex, std::move(batch), entries);
       batch.clear();  // a moved-from string is valid but unspecified
+      // Growing the list of a large page by doubling would move every entry
+      // many times. After the first batch the page's density of entries is
+      // known: room for the whole page is made once, a sixteenth more for
+      // pages that are a little denser further on (others grow as usual).
+      if (!reserved) {
+        const double perByte = static_cast<double>(entries.size()) / static_cast<double>(slice->begin);
+        entries.reserve(static_cast<std::size_t>(perByte * static_cast<double>(page.size()) * (17.0 / 16.0)));
+        reserved = true;
+      }
     }
     if (batch.empty()) batch.reserve(std::max(kBatchBytes, piece.size()));
     batch.append(piece);

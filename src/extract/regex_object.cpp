@@ -18,7 +18,14 @@ constexpr int kNotFound = -2;
 // page 936 and come back converted to it.
 std::u16string ToEngine(const Text& text) { return platform::GbkToUtf16(text); }
 
-Text FromEngine(std::u16string_view text) { return platform::Utf16ToGbk(text); }
+// ASCII (dates, numbers, markup) is the same bytes in code page 936: copied
+// straight into a text of its exact size.
+Text FromEngine(std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (unit >= 0x80) return platform::Utf16ToGbk(text);
+  }
+  return Text(text.begin(), text.end());
+}
 
 // The 0-based match index for a 1-based number, or nullopt when `n` < 1 (so
 // that n - 1 can never overflow).
