@@ -4,6 +4,10 @@
 # pattern (bench/analysis_node.mjs), on the same generated pages of about
 # 10 KB, 1 MB, 10 MB and 100 MB, in one run.
 #
+# Then the peak memory (maximum resident set, /usr/bin/time -v) of one
+# analysis of the 100 MB page read from a file, per byte of the page: the
+# page itself counts one byte per byte.
+#
 # Usage: bench/analysis-vs-node.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,3 +49,16 @@ for size in "${sizes[@]}"; do
   }'
 done
 echo "(ours: page_analysis_bench BM_AnalysePage; node: bench/analysis_node.mjs, median of runs; MB = 10^6 bytes)"
+
+peak_kib() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p'
+}
+page=$work/page-100000000.html
+bytes=$(stat -c %s "$page")
+ours=$(peak_kib "$build/bench/bench-analyse-file" "$page")
+theirs=$(peak_kib node bench/analysis_node.mjs --once "$page")
+echo
+awk -v b="$bytes" -v o="$ours" -v t="$theirs" 'BEGIN {
+  printf "peak memory, 100 MB page: ours %.1f MiB (%.2f B/B), node %.1f MiB (%.2f B/B)\n",
+    o / 1024, o * 1024 / b, t / 1024, t * 1024 / b
+}'

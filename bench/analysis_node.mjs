@@ -4,8 +4,10 @@
 // and 2 of every match. "." is written [^\n], because in this engine "."
 // also stops at CR, and the query's engine does not.
 //
-// Usage: node bench/analysis_node.mjs PAGE_FILE...
-// Prints, per file: bytes, entries, seconds per run (median) and MB/s.
+// Usage: node bench/analysis_node.mjs [--once] PAGE_FILE...
+// Prints, per file: bytes, entries, seconds per run (median) and MB/s; with
+// --once, runs the analysis once per file and prints only the entries (for
+// measuring the process's peak memory).
 import { readFileSync } from 'node:fs';
 
 const pattern =
@@ -36,8 +38,13 @@ if (new TextDecoder('gbk').decode(new Uint8Array([0xd6, 0xd0])) !== '\u4e2d') {
   console.error('analysis_node: this node has no GBK decoder (it needs full ICU)');
   process.exit(1);
 }
-for (const file of process.argv.slice(2)) {
+const once = process.argv[2] === '--once';
+for (const file of process.argv.slice(once ? 3 : 2)) {
   const bytes = readFileSync(file);
+  if (once) {
+    console.log(analyse(bytes).length);
+    continue;
+  }
   analyse(bytes);  // warm up the regular expression and the decoder
   const { rows, seconds } = measure(bytes);
   console.log(`${file}\tbytes=${bytes.length}\tentries=${rows}\tseconds=${seconds.toExponential(3)}\t` +
