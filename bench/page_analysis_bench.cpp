@@ -17,7 +17,6 @@
 #include "app/entry_slices.h"
 #include "app/page_analysis.h"
 #include "bench/bench_pages.h"
-#include "extract/regex_object.h"
 
 namespace morvessa {
 namespace {
@@ -58,13 +57,7 @@ BENCHMARK(BM_AnalysePage)->Apply(PageSizes);
 void BM_WholePageScan(benchmark::State& state) {
   const Text& page = Page(state.range(0));
   for (auto _ : state) {
-    RegexObject regex;
-    regex.Create(ProgressPattern(), page, false, true, true, true);
-    std::vector<ProgressEntry> entries;
-    int scratch = 0;
-    for (int n = 1; n <= regex.MatchCount(); ++n) {
-      entries.push_back({regex.SubmatchText(n, 1, scratch), regex.SubmatchText(n, 2, scratch)});
-    }
+    const std::vector<ProgressEntry> entries = WholePageEntries(page);
     benchmark::DoNotOptimize(entries.data());
   }
   CountBytes(state, page);

@@ -90,11 +90,15 @@ PageContent AnalysePage(const Text& page) {
     content.summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
   }
   RegexObject regex;
-  if (!AppendEntriesOfSlices(regex, page, content.entries)) {
-    content.entries.clear();
-    AppendEntries(regex, page, content.entries);
-  }
+  if (!AppendEntriesOfSlices(regex, page, content.entries)) content.entries = WholePageEntries(page);
   return content;
+}
+
+std::vector<ProgressEntry> WholePageEntries(const Text& page) {
+  RegexObject regex;
+  std::vector<ProgressEntry> entries;
+  AppendEntries(regex, page, entries);
+  return entries;
 }
 
 }  // namespace morvessa

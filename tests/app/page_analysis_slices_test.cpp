@@ -1,6 +1,7 @@
 // The page analysis reads only the slices its pre-filter finds; these tests
-// hold its entries against the progress pattern run over the whole page, on
-// pages built to break the pre-filter's reasoning and on random pages.
+// hold its entries against the progress pattern run over the whole page
+// (WholePageEntries), on pages built to break the pre-filter's reasoning and
+// on random pages.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,23 +10,10 @@
 
 #include "app/entry_slices.h"
 #include "app/page_analysis.h"
-#include "extract/regex_object.h"
 #include "textops/gbk.h"
 
 namespace morvessa {
 namespace {
-
-// The reference: the pattern over the whole page, every match read.
-std::vector<ProgressEntry> WholePageEntries(const Text& page) {
-  RegexObject regex;
-  regex.Create(ProgressPattern(), page, false, true, true, true);
-  std::vector<ProgressEntry> entries;
-  int scratch = 0;
-  for (int n = 1; n <= regex.MatchCount(); ++n) {
-    entries.push_back({regex.SubmatchText(n, 1, scratch), regex.SubmatchText(n, 2, scratch)});
-  }
-  return entries;
-}
 
 bool PageFitsSlices(const Text& page) {
   EntrySlices slices(page);
