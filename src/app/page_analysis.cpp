@@ -33,20 +33,24 @@ const SummaryMarkers kSummaryFields[3] = {
 constexpr std::size_t kBatchBytes = 64 * 1024;
 
 // Runs the progress pattern over `target` and appends groups 1 and 2 of every
-// match to `entries`.
-void AppendEntries(RegexObject& regex, Text target, std::vector<ProgressEntry>& entries) {
-  regex.Create(ProgressPattern(), std::move(target), /*caseSensitive=*/false, /*multiline=*/true, /*global=*/true,
-               /*expandQuotes=*/true);
+// match to `entries`. False when the engine failed (none made, or the scan
+// hit its limits), with nothing appended.
+bool AppendEntries(RegexObject& regex, Text target, std::vector<ProgressEntry>& entries) {
+  const bool scanned = regex.Create(ProgressPattern(), std::move(target), /*caseSensitive=*/false, /*multiline=*/true,
+                                    /*global=*/true, /*expandQuotes=*/true);
   const int count = regex.MatchCount();
   int unusedPosition = 0;
   for (int entry = 1; entry <= count; ++entry) {
     entries.push_back(
         {regex.SubmatchText(entry, 1, unusedPosition), regex.SubmatchText(entry, 2, unusedPosition)});
   }
+  return scanned;
 }
 
 // The entries of the page from its candidate slices (entry_slices.h), or
-// false when the page does not fit the slicing.
+// false when the page does not fit the slicing or the engine failed on a
+// batch: the whole-page scan then decides, so that a page the engine cannot
+// read gives what it gives there, not the entries of some batches only.
 bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<ProgressEntry>& entries) {
   EntrySlices slices(page);
   Text batch;
@@ -54,7 +58,7 @@ bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<Pro
   while (const auto slice = slices.Next()) {
     const std::string_view piece = std::string_view(page).substr(slice->begin, slice->end - slice->begin);
     if (!batch.empty() && batch.size() + piece.size() > kBatchBytes) {
-      AppendEntries(regex, std::move(batch), entries);
+      if (!AppendEntries(regex, std::move(batch), entries)) return false;
       batch.clear();  // a moved-from string is valid but unspecified
       // Growing the list of a large page by doubling would move every entry
       // many times. After the first batch the page's density of entries is
@@ -70,8 +74,7 @@ bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<Pro
     batch.append(piece);
   }
   if (!slices.PageFits()) return false;
-  if (!batch.empty()) AppendEntries(regex, std::move(batch), entries);
-  return true;
+  return batch.empty() || AppendEntries(regex, std::move(batch), entries);
 }
 
 }  // namespace
@@ -97,7 +100,7 @@ PageContent AnalysePage(const Text& page) {
 std::vector<ProgressEntry> WholePageEntries(const Text& page) {
   RegexObject regex;
   std::vector<ProgressEntry> entries;
-  AppendEntries(regex, page, entries);
+  (void)AppendEntries(regex, page, entries);  // a failed scan simply finds no entry
   return entries;
 }
 

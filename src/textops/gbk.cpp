@@ -20,12 +20,19 @@ std::size_t AsciiPrefix(std::string_view text) {
   return i;
 }
 
-// Writes `utf16` as UTF-8 at `out`, which has room for three bytes a unit,
-// and returns the end of what it wrote. A surrogate without its partner
-// becomes "?", as the code-page layer's conversion writes it.
-char* WriteUtf8(std::u16string_view utf16, char* out) {
-  const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
+// Appends `utf16` to `out` as UTF-8, a block at a time through a buffer on
+// the stack (so the output is never zero-filled before it is written). A
+// surrogate without its partner becomes "?", as the code-page layer's
+// conversion writes it.
+void AppendUtf8(std::u16string_view utf16, std::string& out) {
+  char block[256];
+  std::size_t used = 0;
+  const auto put = [&](char32_t byte) { block[used++] = static_cast<char>(byte); };
   for (std::size_t i = 0; i < utf16.size(); ++i) {
+    if (used > sizeof block - 4) {  // room for the longest sequence
+      out.append(block, used);
+      used = 0;
+    }
     const char32_t unit = utf16[i];
     if (unit < 0x80) {
       put(unit);
@@ -46,7 +53,7 @@ char* WriteUtf8(std::u16string_view utf16, char* out) {
       put('?');
     }
   }
-  return out;
+  out.append(block, used);
 }
 
 }  // namespace
@@ -62,11 +69,10 @@ std::string GbkToUtf8(std::string_view gbk) {
   const std::size_t ascii = AsciiPrefix(gbk);
   if (ascii == gbk.size()) return std::string(gbk);
   const std::u16string utf16 = platform::GbkToUtf16(gbk.substr(ascii));
-  // A UTF-16 unit never takes more than three UTF-8 bytes (a surrogate pair
-  // takes four for its two units).
-  std::string out(ascii + utf16.size() * 3, '\0');
-  std::memcpy(out.data(), gbk.data(), ascii);
-  out.resize(static_cast<std::size_t>(WriteUtf8(utf16, out.data() + ascii) - out.data()));
+  std::string out;
+  out.reserve(ascii + utf16.size() * 3);  // a unit never takes more than three UTF-8 bytes
+  out.append(gbk.substr(0, ascii));
+  AppendUtf8(utf16, out);
   return out;
 }
 
