@@ -8,6 +8,7 @@
 //    same way: what the analysis falls back to for a page the pre-filter
 //    does not fit.
 //  - EntrySlices: the pre-filter alone.
+//  - AnalysePageWithoutEntries: a 100 MB page in another layout.
 //
 // bench/analysis-vs-node.sh sets the AnalysePage figures next to node's.
 #include <benchmark/benchmark.h>
@@ -53,6 +54,18 @@ void BM_AnalysePage(benchmark::State& state) {
   CountBytes(state, page);
 }
 BENCHMARK(BM_AnalysePage)->Apply(PageSizes);
+
+// A page in another layout (no summary row, no entries): the summary
+// markers and the entry openings are searched through all of it.
+void BM_AnalysePageWithoutEntries(benchmark::State& state) {
+  static Text page;
+  if (page.empty()) {
+    while (page.size() < static_cast<std::size_t>(state.range(0))) page += "<p>an error page: some text</p>\r\n";
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(AnalysePage(page).entries.size());
+  CountBytes(state, page);
+}
+BENCHMARK(BM_AnalysePageWithoutEntries)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_WholePageScan(benchmark::State& state) {
   const Text& page = Page(state.range(0));
