@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "app/repair_record.h"
 #include "textops/text.h"
@@ -16,6 +17,13 @@ const Text& ProgressPattern();
 // ignored; empty when its markers are missing) and every match of
 // ProgressPattern (case ignored, multiline), in page order. No entries when
 // no regular-expression engine could be made.
+//
+// The entries are found on the parts of the page that can hold one
+// (app/entry_slices.h) and are those the pattern finds in the whole page.
 PageContent AnalysePage(const Text& page);
+
+// The entries as ProgressPattern finds them running over the whole page:
+// what AnalysePage falls back to for a page its pre-filter does not fit.
+std::vector<ProgressEntry> WholePageEntries(const Text& page);
 
 }  // namespace morvessa

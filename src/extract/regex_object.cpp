@@ -3,6 +3,7 @@
 #include <climits>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "extract/text_between.h"
 #include "platform/codepage/codepage.h"
@@ -17,7 +18,14 @@ constexpr int kNotFound = -2;
 // page 936 and come back converted to it.
 std::u16string ToEngine(const Text& text) { return platform::GbkToUtf16(text); }
 
-Text FromEngine(std::u16string_view text) { return platform::Utf16ToGbk(text); }
+// ASCII (dates, numbers, markup) is the same bytes in code page 936: copied
+// straight into a text of its exact size.
+Text FromEngine(std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (unit >= 0x80) return platform::Utf16ToGbk(text);
+  }
+  return Text(text.begin(), text.end());
+}
 
 // The 0-based match index for a 1-based number, or nullopt when `n` < 1 (so
 // that n - 1 can never overflow).
@@ -37,10 +45,32 @@ struct RegexObject::State {
   mutable std::size_t walkedUnits = 0;
   mutable std::size_t walkedBytes = 0;
 
-  std::optional<platform::RegexMatch> Match(int n) const {
-    const auto index = ZeroBased(n);
-    if (!matches || !index) return std::nullopt;
-    return matches->Item(*index);
+  // The match read last, kept with its groups: a caller reads several groups
+  // of one match in a row, and each Item costs a lookup in the engine.
+  mutable int lastMatchNumber = 0;  // 0: none kept
+  mutable std::optional<platform::RegexMatch> lastMatch;
+  mutable std::optional<platform::RegexSubMatches> lastGroups;
+
+  void ForgetMatches() {
+    matches.reset();
+    lastMatchNumber = 0;
+    lastMatch.reset();
+    lastGroups.reset();
+  }
+
+  const std::optional<platform::RegexMatch>& Match(int n) const {
+    if (n != lastMatchNumber || n == 0) {
+      const auto index = ZeroBased(n);
+      lastMatch = matches && index ? matches->Item(*index) : std::nullopt;
+      lastGroups.reset();
+      lastMatchNumber = n;
+    }
+    return lastMatch;
+  }
+
+  const std::optional<platform::RegexSubMatches>& Groups(int n) const {
+    if (Match(n) && !lastGroups) lastGroups = lastMatch->SubMatches();
+    return lastGroups;
   }
 
   // The byte offset in lastTarget of the character at code-unit `units`, when
@@ -90,16 +120,16 @@ RegexObject::RegexObject() : state_(std::make_unique<State>()) { platform::Initi
 
 RegexObject::~RegexObject() {
   state_->engine.reset();
-  state_->matches.reset();
+  state_->ForgetMatches();
   state_->lastTarget.clear();
   platform::UninitializeRegexThread();
 }
 
-bool RegexObject::Create(const Text& pattern, const Text& target, bool caseSensitive, bool multiline, bool global,
+bool RegexObject::Create(const Text& pattern, Text target, bool caseSensitive, bool multiline, bool global,
                          bool expandQuotes) {
   const bool ignoreCase = !caseSensitive;
   state_->engine.reset();
-  state_->matches.reset();
+  state_->ForgetMatches();
   state_->engine = platform::RegexEngine::Create();
   if (auto& engine = state_->engine) {
     // A failed property write changes nothing and is not an error here. The
@@ -118,7 +148,7 @@ bool RegexObject::Create(const Text& pattern, const Text& target, bool caseSensi
       state_->matches.reset();
     }
   }
-  state_->lastTarget = target;
+  state_->lastTarget = std::move(target);
   state_->walkedUnits = state_->walkedBytes = 0;
   return state_->matches != nullptr;
 }
@@ -141,30 +171,29 @@ Text RegexObject::Replace(const Text& replacement) {
 int RegexObject::MatchCount() const { return state_->matches ? state_->matches->Count() : 0; }
 
 Text RegexObject::MatchText(int n, int& position, bool wantPosition) const {
-  const auto match = state_->Match(n);
+  const auto& match = state_->Match(n);
   Text text = match ? FromEngine(match->Value()) : Text();
   if (wantPosition) position = match ? state_->BytePosition(match->FirstIndex(), text) : kNotFound;
   return text;
 }
 
 Text RegexObject::SubmatchText(int n, int k, int& position, bool wantPosition) const {
-  const auto match = state_->Match(n);
+  const auto& groups = state_->Groups(n);
   const auto group = ZeroBased(k);
   std::optional<std::size_t> groupStart;
   Text text;
-  if (match && group) {
-    const platform::RegexSubMatches groups = match->SubMatches();
-    const auto value = groups.Item(*group);
+  if (groups && group) {
+    const auto value = groups->Item(*group);
     if (value && *value) text = FromEngine(**value);
-    groupStart = groups.FirstIndex(*group);
+    if (wantPosition) groupStart = groups->FirstIndex(*group);
   }
   if (wantPosition) position = groupStart ? state_->BytePosition(*groupStart, text) : kNotFound;
   return text;
 }
 
 int RegexObject::SubmatchCount() const {
-  const auto first = state_->Match(1);
-  return first ? first->SubMatches().Count() : 0;
+  const auto& groups = state_->Groups(1);
+  return groups ? groups->Count() : 0;
 }
 
 }  // namespace morvessa

@@ -31,8 +31,11 @@ class RegexObject {
   // Compiles `pattern` (with QuotePlaceholder expanded when `expandQuotes`)
   // and runs it over `target`. True when the engine returned a match
   // collection (also an empty one); false when the engine could not be made
-  // or rejected the pattern.
-  bool Create(const Text& pattern, const Text& target, bool caseSensitive = false, bool multiline = true,
+  // or rejected the pattern. The object keeps `target` for Replace and the
+  // positions (pass it with std::move when the caller no longer needs it),
+  // and the engine keeps its UTF-16 form for the match texts; nothing else
+  // of the target is kept.
+  bool Create(const Text& pattern, Text target, bool caseSensitive = false, bool multiline = true,
               bool global = true, bool expandQuotes = false);
 
   Text GetPattern() const;

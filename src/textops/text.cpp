@@ -35,6 +35,17 @@ bool MatchesAt(std::string_view text, std::size_t at, std::string_view sought, b
   return true;
 }
 
+// True when a character starts at `at`, counting characters from `start`
+// (where one starts, at or before `at`). A byte below 0x80 always ends a
+// character (it is one, or the trail byte of one), so only the run of lead
+// bytes right before `at` matters: they pair up, and an odd run leaves its
+// last byte as the lead of the character that `at` is the trail byte of.
+bool StartsCharacter(std::string_view text, std::size_t start, std::size_t at) {
+  std::size_t run = 0;
+  while (at - run > start && IsLeadByte(Byte(text, at - run - 1))) ++run;
+  return run % 2 == 0;
+}
+
 bool IsSpaceAt(std::string_view text, std::size_t i) {
   if (Byte(text, i) == ' ') return true;
   return i + 1 < text.size() && Byte(text, i) == kFullWidthSpaceLead && Byte(text, i + 1) == kFullWidthSpaceTrail;
@@ -52,16 +63,22 @@ int Find(std::string_view text, std::string_view sought, int start, bool ignoreC
   const std::size_t from = start < 2 ? 0 : static_cast<std::size_t>(start - 1);
   if (from >= text.size()) return -1;
   if (sought.empty()) return 1;
-  const bool plain = !ignoreCase;
+  // Jump straight to the next candidate: the whole of `sought`, or, when
+  // case is ignored, its first byte where that is no letter (it then
+  // matches only itself). Then make sure the candidate starts a character.
+  const unsigned char first = Byte(sought, 0);
+  const bool jump = !ignoreCase || !((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'));
   for (std::size_t i = from; i + sought.size() <= text.size();) {
-    if (plain) {
-      // Jump straight to the next candidate byte; then make sure it starts a
-      // character by walking the characters in between.
-      const std::size_t hit = text.find(sought, i);
-      if (hit == std::string_view::npos) return -1;
-      while (i < hit) i += CharLength(text, i);
-      if (i == hit) return static_cast<int>(hit + 1);
-      continue;  // the hit was the trail byte of a character; search on
+    if (jump) {
+      const std::size_t hit = ignoreCase ? text.find(sought[0], i) : text.find(sought, i);
+      if (hit == std::string_view::npos || hit + sought.size() > text.size()) return -1;
+      if (!StartsCharacter(text, i, hit)) {  // i always starts a character
+        i = hit + 1;  // the trail byte of a character; the next one starts after it
+        continue;
+      }
+      if (!ignoreCase || MatchesAt(text, hit, sought, true)) return static_cast<int>(hit + 1);
+      i = hit + CharLength(text, hit);
+      continue;
     }
     if (MatchesAt(text, i, sought, ignoreCase)) return static_cast<int>(i + 1);
     i += CharLength(text, i);

@@ -37,6 +37,22 @@ TEST(GbkLiteralTest, WritesGbkConstantsFromUtf8Source) {
   EXPECT_EQ(GbkToUtf8(Gbk("查询失败")), "查询失败");
 }
 
+// GbkToUtf8 encodes UTF-8 itself; it must write what the code-page layer's
+// own UTF-16 to UTF-8 conversion writes, for every character and for bytes
+// that are no character (lone lead bytes, undefined pairs, 80, FF).
+TEST(GbkToUtf8Test, AgreesWithTheCodePageLayer) {
+  const auto viaLayer = [](std::string_view gbk) { return platform::Utf16ToUtf8(platform::GbkToUtf16(gbk)); };
+  std::string everyPair;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) everyPair += {static_cast<char>(lead), static_cast<char>(trail)};
+  }
+  std::string everyByte;
+  for (int byte = 1; byte <= 0xFF; ++byte) everyByte += static_cast<char>(byte);
+  const std::string cases[] = {"", "2026-01-05 10:00", "ascii then \xD6\xD0", "\x81", "a\x81", "\x80\xFF",
+                               "\xA2\xA0" "x", everyPair, everyByte, everyByte + everyPair};
+  for (const std::string& gbk : cases) EXPECT_EQ(GbkToUtf8(gbk), viaLayer(gbk)) << gbk.size() << " bytes";
+}
+
 TEST(WindowsShapedCallsTest, AskSizeFirstThenConvert) {
   using namespace platform;
   EXPECT_EQ(MultiByteToWide(CodePage::Utf8, "ab", nullptr, 0), 2);

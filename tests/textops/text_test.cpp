@@ -46,6 +46,47 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"LoneLeadAtEnd", "ab\xB0", "\xB0", 1, false, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Find jumps from candidate to candidate; it must give what a walk over
+// every character from `start` gives. Short random texts over bytes that
+// make trouble: lead bytes, trail bytes that look like letters, letters in
+// both cases and a non-letter first byte.
+TEST(FindTest, AgreesWithACharacterByCharacterWalk) {
+  const auto walk = [](std::string_view text, std::string_view sought, int start, bool ignoreCase) {
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const auto charLength = [](std::string_view s, std::size_t i) {
+      return static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size() ? 2u : 1u;
+    };
+    const std::size_t from = start < 2 ? 0 : static_cast<std::size_t>(start - 1);
+    for (std::size_t i = from; i + sought.size() <= text.size(); i += charLength(text, i)) {
+      bool same = true;
+      for (std::size_t j = 0; j < sought.size() && same; j += charLength(sought, j)) {
+        if (charLength(sought, j) == 2) {
+          same = text.substr(i + j, 2) == sought.substr(j, 2);
+        } else {
+          const auto a = static_cast<unsigned char>(text[i + j]);
+          const auto b = static_cast<unsigned char>(sought[j]);
+          same = ignoreCase ? fold(a) == fold(b) : a == b;
+        }
+      }
+      if (same) return static_cast<int>(i + 1);
+    }
+    return -1;
+  };
+  const char alphabet[] = {'<', 'a', 'A', 't', 'T', '\x81', '\xB0', '\xA1', '\x61'};
+  unsigned seed = 1;
+  const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int n = 0; n < 20000; ++n) {
+    std::string text(next() % 12, ' ');
+    for (char& c : text) c = alphabet[next() % sizeof alphabet];
+    std::string sought(1 + next() % 3, ' ');
+    for (char& c : sought) c = alphabet[next() % sizeof alphabet];
+    const int start = static_cast<int>(next() % 5);
+    const bool ignoreCase = next() % 2 == 0;
+    ASSERT_EQ(Find(text, sought, start, ignoreCase), walk(text, sought, start, ignoreCase))
+        << testing::PrintToString(text) << " " << testing::PrintToString(sought) << " " << start << " " << ignoreCase;
+  }
+}
+
 TEST(FindLastTest, LastOccurrenceInWholeText) {
   EXPECT_EQ(FindLast("abcabc", "bc"), 5);
   EXPECT_EQ(FindLast("abcabc", "BC", true), 5);

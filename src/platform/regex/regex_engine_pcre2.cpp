@@ -28,16 +28,16 @@ int RegexSubMatches::Count() const { return ClampToInt(scan_->groupCount); }
 
 std::optional<GroupValue> RegexSubMatches::Item(int index) const {
   if (!InRange(index, scan_->groupCount)) return std::nullopt;
-  const auto pairs = scan_->Pairs(match_);
-  const std::size_t start = pairs[2 * (static_cast<std::size_t>(index) + 1)];
-  const std::size_t end = pairs[2 * (static_cast<std::size_t>(index) + 1) + 1];
+  const std::size_t pair = static_cast<std::size_t>(index) + 1;
+  const std::size_t start = scan_->Start(match_, pair);
+  const std::size_t end = scan_->End(match_, pair);
   if (start == kUnsetOffset) return GroupValue{};
   return GroupValue{scan_->subject.substr(start, end - start)};
 }
 
 std::optional<std::size_t> RegexSubMatches::FirstIndex(int index) const {
   if (!InRange(index, scan_->groupCount)) return std::nullopt;
-  const std::size_t start = scan_->Pairs(match_)[2 * (static_cast<std::size_t>(index) + 1)];
+  const std::size_t start = scan_->Start(match_, static_cast<std::size_t>(index) + 1);
   if (start == kUnsetOffset) return std::nullopt;
   return start;
 }
@@ -49,12 +49,9 @@ RegexMatch::RegexMatch(std::shared_ptr<const ScanResult> scan, std::size_t match
 
 std::u16string RegexMatch::Value() const { return scan_->subject.substr(FirstIndex(), Length()); }
 
-std::size_t RegexMatch::FirstIndex() const { return scan_->Pairs(match_)[0]; }
+std::size_t RegexMatch::FirstIndex() const { return scan_->Start(match_, 0); }
 
-std::size_t RegexMatch::Length() const {
-  const auto pairs = scan_->Pairs(match_);
-  return pairs[1] - pairs[0];
-}
+std::size_t RegexMatch::Length() const { return scan_->End(match_, 0) - scan_->Start(match_, 0); }
 
 RegexSubMatches RegexMatch::SubMatches() const { return RegexSubMatches(scan_, match_); }
 

@@ -157,12 +157,11 @@ std::size_t GroupCount(const CompiledPattern& pattern) {
   return count;
 }
 
-std::optional<std::vector<std::size_t>> ScanMatches(const CompiledPattern& pattern, std::u16string_view subject,
-                                                    bool global) {
+std::optional<MatchOffsets> ScanMatches(const CompiledPattern& pattern, std::u16string_view subject, bool global) {
   MatchData matchData(pcre2_match_data_create_from_pattern(pattern.Code16(), nullptr));
   if (!matchData) return std::nullopt;
   const std::size_t pairs = GroupCount(pattern) + 1;
-  std::vector<std::size_t> offsets;
+  MatchOffsets offsets(subject.size());
   // The first call validates the whole subject as UTF-16 (it starts at offset
   // 0, so PCRE2 checks everything up to the end); later calls skip the check,
   // which would otherwise make a global scan quadratic. They always start on
@@ -184,8 +183,8 @@ std::optional<std::vector<std::size_t>> ScanMatches(const CompiledPattern& patte
     // pairs beyond it unset, and so do we without reading them.
     for (std::size_t pair = 0; pair < pairs; ++pair) {
       const bool set = pair < static_cast<std::size_t>(rc);
-      offsets.push_back(set ? ovector[2 * pair] : kUnsetOffset);
-      offsets.push_back(set ? ovector[2 * pair + 1] : kUnsetOffset);
+      offsets.Append(set ? ovector[2 * pair] : kUnsetOffset);
+      offsets.Append(set ? ovector[2 * pair + 1] : kUnsetOffset);
     }
     if (!global) break;
     const std::size_t start = ovector[0];

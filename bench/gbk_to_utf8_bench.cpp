@@ -1,0 +1,46 @@
+// Printing a result: every cell of a 1 MB page's rows converted GBK to UTF-8,
+// by GbkToUtf8 and, for comparison, by the code-page layer's two calls
+// (GBK to UTF-16, UTF-16 to UTF-8), which GbkToUtf8 used to be.
+#include <benchmark/benchmark.h>
+
+#include "app/page_analysis.h"
+#include "bench/bench_pages.h"
+#include "platform/codepage/codepage.h"
+#include "textops/gbk.h"
+
+namespace morvessa {
+namespace {
+
+const PageContent& Content() {
+  static const PageContent content = AnalysePage(bench::RepairPageOfSize(1'000'000));
+  return content;
+}
+
+template <typename Convert>
+void ConvertEveryCell(benchmark::State& state, Convert convert) {
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    for (const ProgressEntry& entry : Content().entries) {
+      benchmark::DoNotOptimize(convert(entry.date));
+      benchmark::DoNotOptimize(convert(entry.progress));
+      bytes += static_cast<std::int64_t>(entry.date.size() + entry.progress.size());
+    }
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["cells"] = static_cast<double>(2 * Content().entries.size());
+}
+
+void BM_GbkToUtf8(benchmark::State& state) {
+  ConvertEveryCell(state, [](const Text& gbk) { return GbkToUtf8(gbk); });
+}
+BENCHMARK(BM_GbkToUtf8)->Unit(benchmark::kMicrosecond);
+
+void BM_GbkToUtf8ThroughLayer(benchmark::State& state) {
+  ConvertEveryCell(state, [](const Text& gbk) { return platform::Utf16ToUtf8(platform::GbkToUtf16(gbk)); });
+}
+BENCHMARK(BM_GbkToUtf8ThroughLayer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace morvessa
+
+BENCHMARK_MAIN();
