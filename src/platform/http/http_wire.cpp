@@ -44,6 +44,8 @@ std::vector<std::string> HeaderBlockLines(const std::string& headerBlock) {
   return lines;
 }
 
+std::string FirstLine(const std::string& value) { return value.substr(0, value.find_first_of("\r\n")); }
+
 std::string ProxyForScheme(const std::string& proxyList, const std::string& scheme) {
   std::string entry;
   const std::string wanted = LowerAscii(scheme);
