@@ -97,6 +97,10 @@ Text Mid(std::string_view text, int start, int n) {
   return Text(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
 
+Text DropLast(std::string_view text, std::size_t count) {
+  return text.size() <= count ? Text() : Text(text.substr(0, text.size() - count));
+}
+
 Text ToLowerAscii(std::string_view text) {
   Text out(text);
   for (std::size_t i = 0; i < out.size();) {

@@ -60,6 +60,8 @@ int FindLast(std::string_view text, std::string_view sought, bool ignoreCase = f
 Text Left(std::string_view text, int n);         // n bytes; may cut a character
 Text Right(std::string_view text, int n);        // last n bytes
 Text Mid(std::string_view text, int start, int n);  // n bytes from `start`
+// `text` without its last `count` bytes; the empty text when it is shorter.
+Text DropLast(std::string_view text, std::size_t count);
 
 // --- case and spaces --------------------------------------------------------
 

@@ -6,11 +6,6 @@ namespace {
 constexpr std::string_view kDeletedSuffix = "=deleted";
 constexpr std::string_view kItemSeparator = "; ";
 
-// `text` without its last `count` bytes; the empty text when it is shorter.
-Text DropLast(const Text& text, std::size_t count) {
-  return text.size() <= count ? Text() : text.substr(0, text.size() - count);
-}
-
 }  // namespace
 
 Text MergeCookies(Text& cookies, Text& responseCookies) {
