@@ -17,7 +17,7 @@
 //    there and later requests to the same site send them, except requests
 //    with kNoCookies, which neither send nor store any.
 //  - HTTPS certificates are verified; a failed verification fails the request
-//    like any network failure.
+//    (failure kind Tls).
 //  - Every wait is bounded by the session's HttpTimeouts and by the request's
 //    RequestControl (its deadline, and a cancel token looked at several times
 //    a second, also while connecting or while the server sends nothing).
