@@ -3,6 +3,9 @@
 // buffer of that size. Empty input gives empty output.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "textops/text.h"
 
 namespace morvessa {
@@ -15,5 +18,9 @@ ByteBuffer Utf8ToWide(const ByteBuffer& bytes);
 // letter followed by a combining mark is composed first; characters the code
 // page lacks become "?".
 ByteBuffer Utf8ToGbk(const ByteBuffer& bytes);
+
+// Utf8ToGbk for bytes held in a string (a response body), without copying
+// them into a ByteBuffer first. Like the input, the result may hold NUL.
+std::string Utf8ToGbkBytes(std::string_view bytes);
 
 }  // namespace morvessa

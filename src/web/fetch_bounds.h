@@ -1,8 +1,10 @@
-// FetchPage with explicit bounds, for callers (and tests) that need waits or
-// a redirect chain shorter than the defaults. FetchPage itself uses
-// FetchBounds{}.
+// FetchPage with explicit bounds, for callers (and tests) that need waits,
+// limits or a redirect chain other than the defaults, a way to cancel, or the
+// reason of a failure. FetchPage itself uses FetchBounds{}.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 
 #include "platform/http/cancel_token.h"
@@ -19,23 +21,46 @@ namespace morvessa {
 // of moved addresses needs.
 inline constexpr int kMaxMovedRefetches = 10;
 
+// The whole of one fetch, its re-fetches included, ends after this time. The
+// page takes a second or two; a server that keeps sending a byte now and then
+// would otherwise hold the fetch for ever, since each byte restarts the wait
+// for the next one.
+inline constexpr std::chrono::milliseconds kFetchTimeLimit = std::chrono::minutes(2);
+
+// An answer's body may hold this many bytes at most: far more than any real
+// page (and than the 100 MB pages of the benchmarks), far less than a server
+// streaming without end would make the program hold.
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{256} << 20;
+
 struct FetchBounds {
   platform::HttpTimeouts timeouts;  // connection set-up and time without data
   int maxMovedRefetches = kMaxMovedRefetches;
   // Raised by another thread to stop the fetch; null: never cancelled.
   const CancelToken* cancel = nullptr;
+  // Time allowed for the whole fetch, re-fetches included (failure Timeout).
+  std::chrono::milliseconds timeLimit = kFetchTimeLimit;
+  // Largest body of an answer (failure TooLarge).
+  std::size_t maxAnswerBytes = kMaxAnswerBytes;
 };
 
 // What a fetch tells besides the page: why it failed, and the final answer's
-// status. A fetch that got an answer (of any status) has no failure.
+// status.
 struct FetchReport {
-  std::optional<Failure> failure;  // no answer: why (the transfer failed or was cancelled)
-  int status = 0;                  // the final answer's HTTP status; 0 when none arrived
-  Text statusLine;                 // the final answer's status line, without its CR LF
+  // Why the fetch got no whole answer: no answer at all (kinds Dns, Refused,
+  // Timeout, Tls, Network), a body that broke off (Timeout, Network), the
+  // fetch's own bounds (Timeout, TooLarge) or a cancel (Cancelled). Empty when
+  // a whole answer of any status arrived.
+  std::optional<Failure> failure;
+  int status = 0;   // the final answer's HTTP status; 0 when none arrived
+  Text statusLine;  // the final answer's status line, without its CR LF
 };
 
 // FetchPage, with the same arguments and rules, within `bounds`; `report`
-// (when supplied) receives the failure or the final status.
+// (when supplied) receives the failure or the final status. A fetch that a
+// cancel, the time limit or the size bound ends returns empty text and makes
+// no re-fetch; its header outputs describe the answer as far as it arrived.
+// A body that broke off for another reason is returned as far as it arrived,
+// as FetchPage does, with the failure in `report`.
 Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method = 0, const Text& postText = {},
                      Text* cookies = nullptr, Text* responseCookies = nullptr, Text* headers = nullptr,
                      Text* location = nullptr, bool noRedirect = false, ByteBuffer* postBytes = nullptr,

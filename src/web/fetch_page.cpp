@@ -2,7 +2,9 @@
 // it through the HTTP service layer, and interpret the answer (cookies,
 // redirect target, a "301" re-fetch, the character set).
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <string_view>
 
 #include "extract/text_between.h"
 #include "platform/http/http_session.h"
@@ -10,6 +12,7 @@
 #include "web/cookies.h"
 #include "web/fetch_bounds.h"
 #include "web/fetch_page.h"
+#include "web/url_pieces.h"
 
 namespace morvessa {
 namespace {
@@ -22,9 +25,15 @@ const Text kDefaultAgent =
 // The response header block is received into a buffer of this size, NUL
 // included; a longer block is not delivered and the buffer keeps its spaces.
 constexpr int kHeaderBufferSize = 5000;
-constexpr std::size_t kReadPieceSize = 1024;
+// The body is read into one growing buffer, this many bytes at most per read
+// (a read returns as soon as anything has arrived, so this only bounds the
+// stretch of buffer made ready for it).
+constexpr std::size_t kReadSize = std::size_t{256} << 10;
+// A body without a declared length starts with room for this many bytes.
+constexpr std::size_t kInitialBodyRoom = std::size_t{64} << 10;
 // A body declares UTF-8 when "utf-8" begins within its first bytes.
-constexpr int kUtf8DeclarationReach = 499;
+constexpr std::size_t kUtf8DeclarationReach = 499;
+constexpr std::string_view kUtf8Marker = "utf-8";
 
 // The outputs and in/out arguments of a fetch: the caller's own where
 // supplied, temporaries otherwise. A re-fetch goes on with the same ones.
@@ -37,16 +46,16 @@ struct FetchTexts {
   Text& responseHeaders;
 };
 
-// The agent is the value of the block's User-Agent line (name matched in any
-// letter case), else the default. The value is taken from that line alone,
-// also when it is the last line of the block: the value of another line, or
-// a line break, must never become the agent.
+// The agent is the trimmed text after the first "User-Agent:" of the block
+// (letter case ignored, wherever it stands), up to the end of that line, else
+// the default. The line ends at any CR or LF, and also when it is the last
+// line of the block: the value of another line, or a line break, must never
+// become part of the agent.
 Text AgentName(const Text& headers) {
   const int marker = Find(headers, "User-Agent:", 1, true);
   if (marker == -1) return kDefaultAgent;
-  const Text fromMarker = Right(headers, static_cast<int>(headers.size()) - marker + 1);
-  const int lineEnd = Find(fromMarker, "\r\n");
-  return HeaderValue(lineEnd == -1 ? fromMarker : Left(fromMarker, lineEnd - 1));
+  const std::string_view fromMarker = std::string_view(headers).substr(static_cast<std::size_t>(marker - 1));
+  return HeaderValue(Text(fromMarker.substr(0, fromMarker.find_first_of("\r\n"))));
 }
 
 // Appends the default request headers the block lacks. Each test looks for
@@ -68,24 +77,106 @@ std::uint32_t RequestFlags(const Text& url, bool cookieMerging, bool noRedirect)
   return flags;
 }
 
+// The body length an answer declares in its header block; none when it
+// declares none (chunked, or ended by the connection's close).
+std::optional<std::size_t> DeclaredLength(const Text& responseHeaders) {
+  for (const Text& line : Split(responseHeaders, "\r\n")) {
+    if (ToLowerAscii(Left(line, 15)) != "content-length:") continue;
+    const Text digits = Trim(Right(line, static_cast<int>(line.size()) - 15));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != Text::npos || digits.size() > 18) return {};
+    return static_cast<std::size_t>(std::stoull(digits));
+  }
+  return {};
+}
+
+// The limits of one fetch that each of its requests observes.
+struct FetchLimits {
+  const FetchBounds& bounds;
+  std::chrono::steady_clock::time_point deadline;
+
+  // The fetch's own reason to stop now, if any: cancelled, or out of time.
+  std::optional<Failure> StopReason() const {
+    if (bounds.cancel != nullptr && bounds.cancel->Cancelled()) {
+      return Failure{FailureKind::Cancelled, 0, "the fetch was cancelled"};
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Failure{FailureKind::Timeout, 0, "the fetch's time limit ran out"};
+    }
+    return std::nullopt;
+  }
+  Failure TooLarge() const {
+    return Failure{FailureKind::TooLarge, 0,
+                   "the answer exceeds " + std::to_string(bounds.maxAnswerBytes) + " bytes"};
+  }
+};
+
+// What one request brought back.
+struct Exchanged {
+  std::string body;                // raw bytes, NUL included
+  std::optional<Failure> failure;  // why no whole answer arrived
+  bool stoppedByLimits = false;    // cancelled, out of time, or too large
+};
+
+// Reads the body into one buffer that grows as it fills (sized at once when
+// the answer declares its length), checking the fetch's limits between reads.
+void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const Text& responseHeaders,
+              Exchanged& answer) {
+  const std::size_t cap = limits.bounds.maxAnswerBytes;
+  const std::optional<std::size_t> declared = DeclaredLength(responseHeaders);
+  if (declared && *declared > cap) {
+    answer.failure = limits.TooLarge();
+    answer.stoppedByLimits = true;
+    return;
+  }
+  std::string& body = answer.body;
+  body.reserve(declared ? *declared : kInitialBodyRoom);
+  for (;;) {
+    if ((answer.failure = limits.StopReason())) break;
+    std::size_t count;
+    if (body.size() == body.capacity()) {
+      // Full, perhaps with the whole declared body: only a small probe for
+      // the end, so that the end does not cost a buffer twice the size.
+      char probe[16 << 10];
+      count = request.Read(reinterpret_cast<std::uint8_t*>(probe), sizeof probe);
+      body.append(probe, count);
+    } else {
+      const std::size_t start = body.size();
+      body.resize(start + std::min(kReadSize, body.capacity() - start));
+      count = request.Read(reinterpret_cast<std::uint8_t*>(body.data() + start), body.size() - start);
+      body.resize(start + count);
+    }
+    if (count == 0) break;
+    if (body.size() > cap) {
+      answer.failure = limits.TooLarge();
+      break;
+    }
+  }
+  // A transfer that the request's own deadline or cancel check ended counts
+  // as ended by the fetch's limits, like one that this loop stopped.
+  if (!answer.failure && request.LastFailure()) answer.failure = limits.StopReason();
+  answer.stoppedByLimits = answer.failure.has_value();
+  if (!answer.failure) answer.failure = request.LastFailure();
+}
+
 // One request: open session, connection and request, complete and send the
-// headers (with the body unless `method` is 0), read the body and the raw
-// header block, close everything in reverse order. Nothing when an opening
-// step fails; the texts are then untouched.
-std::optional<ByteBuffer> Exchange(const FetchBounds& bounds, const Text& url, int method, const Text& postText,
-                                   bool noRedirect, const Text* proxy, FetchTexts& texts) {
+// headers (with the body unless `method` is 0), read the raw header block and
+// the body, close everything in reverse order. Nothing when an opening step
+// fails; the texts are then untouched.
+std::optional<Exchanged> Exchange(const FetchLimits& limits, const Text& url, int method, const Text& postText,
+                                  bool noRedirect, const Text* proxy, FetchTexts& texts) {
   std::optional<std::string> proxyList;
   if (proxy != nullptr) proxyList = "http=" + *proxy;
-  auto session = platform::HttpSession::Open(AgentName(texts.headers), proxyList, bounds.timeouts);
+  auto session = platform::HttpSession::Open(AgentName(texts.headers), proxyList, limits.bounds.timeouts);
   if (!session) return std::nullopt;
   auto connection = session->Connect(UrlHost(url), UrlPort(url));
   if (!connection) return std::nullopt;
   auto request = connection->OpenRequest(method == 1 ? "POST" : "GET", UrlPath(url), "HTTP/1.1",
-                                         RequestFlags(url, texts.cookies != nullptr, noRedirect));
+                                         RequestFlags(url, texts.cookies != nullptr, noRedirect),
+                                         platform::RequestControl{limits.bounds.cancel, limits.deadline});
   if (!request) return std::nullopt;
 
   CompleteRequestHeaders(texts.headers, url, texts.cookies != nullptr ? *texts.cookies : Text());
-  // A failed send is not reported: the reads and the header query below then
+  // A failed send leaves no answer: the header query and the reads below then
   // deliver nothing, which is the answer a failure gets.
   if (method == 0) {
     request->Send(texts.headers, nullptr);
@@ -94,19 +185,19 @@ std::optional<ByteBuffer> Exchange(const FetchBounds& bounds, const Text& url, i
     request->Send(texts.headers, &texts.postBytes);
   }
 
-  ByteBuffer body;
-  std::uint8_t piece[kReadPieceSize];
-  while (const std::size_t count = request->Read(piece, sizeof piece)) body.insert(body.end(), piece, piece + count);
-
+  // The header block is complete once the send returns, so it is read first:
+  // its declared length sizes the body buffer.
   texts.responseHeaders = BlankText(kHeaderBufferSize);
   std::size_t length = kHeaderBufferSize;
   if (request->QueryRawHeaders(texts.responseHeaders.data(), &length)) {
     texts.responseHeaders.resize(std::min(length, texts.responseHeaders.find('\0')));
   }
+  Exchanged answer;
+  ReadBody(*request, limits, texts.responseHeaders, answer);
   request.reset();
   connection.reset();
   session.reset();
-  return body;
+  return answer;
 }
 
 // Reads the response header block: every line holding "Location:" (a
@@ -129,24 +220,28 @@ bool ReadResponseHeaders(FetchTexts& texts) {
 
 // The body as GBK text: converted from UTF-8 when "utf-8" begins within its
 // first bytes or the header block mentions "utf-8" in any case; cut at the
-// first NUL.
-Text PageText(const ByteBuffer& body, const Text& responseHeaders) {
-  const int declaredAt = FindBytes(body, "utf-8");
-  const bool utf8 = (declaredAt >= 1 && declaredAt <= kUtf8DeclarationReach) ||
-                    Find(responseHeaders, "utf-8", 1, true) != -1;
-  return BytesToText(utf8 ? Utf8ToGbk(body) : body);
+// first NUL, as BytesToText does. The body's buffer becomes the text.
+Text PageText(std::string body, const Text& responseHeaders) {
+  const std::size_t reach = kUtf8DeclarationReach - 1 + kUtf8Marker.size();
+  const bool utf8 = std::string_view(body).substr(0, reach).find(kUtf8Marker) != std::string_view::npos ||
+                    Find(responseHeaders, kUtf8Marker, 1, true) != -1;
+  if (utf8) body = Utf8ToGbkBytes(body);
+  body.resize(std::min(body.size(), body.find('\0')));
+  return body;
 }
 
 // The status of the answer whose raw header block is `responseHeaders`; no
-// header block means no answer arrived.
+// header block means no answer arrived. `report.failure` holds the
+// exchange's own failure, if any, on entry.
 void RecordAnswerStatus(const Text& responseHeaders, FetchReport& report) {
   const std::size_t lineEnd = responseHeaders.find("\r\n");
   report.statusLine = responseHeaders.substr(0, lineEnd);
   report.status = 0;
-  report.failure.reset();
   const std::size_t space = report.statusLine.find(' ');
   if (space != Text::npos) report.status = TextToInt(report.statusLine.substr(space + 1, 3));
-  if (report.status == 0) report.failure = Failure{FailureKind::Network, 0, "no answer from the server"};
+  if (report.status == 0 && !report.failure) {
+    report.failure = Failure{FailureKind::Network, 0, "no answer from the server"};
+  }
 }
 
 }  // namespace
@@ -166,13 +261,15 @@ Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, con
                    postBytes != nullptr ? *postBytes : ownPostBytes,
                    responseHeaders != nullptr ? *responseHeaders : ownResponseHeaders};
 
+  const FetchLimits limits{bounds, std::chrono::steady_clock::now() + bounds.timeLimit};
   Text currentUrl = url;
   for (int refetches = 0;; ++refetches) {
-    const std::optional<ByteBuffer> body = Exchange(bounds, currentUrl, method, postText, noRedirect, proxy, texts);
-    if (!body) {
+    std::optional<Exchanged> answer = Exchange(limits, currentUrl, method, postText, noRedirect, proxy, texts);
+    if (!answer) {
       outcome.failure = Failure{FailureKind::Network, 0, "the request could not be opened"};
       return {};
     }
+    outcome.failure = std::move(answer->failure);
     RecordAnswerStatus(texts.responseHeaders, outcome);
     const bool namedTarget = ReadResponseHeaders(texts);
     if (cookies != nullptr) MergeCookies(*cookies, texts.responseCookies);
@@ -183,13 +280,14 @@ Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, con
     // when the answer named a target: without one, `location` holds the whole
     // header block, which is no address to fetch. Bounded, so that a server
     // that always answers "301" cannot keep the fetch going.
+    if (answer->stoppedByLimits) return {};
     const bool moved = TextBetween(texts.responseHeaders, "HTTP/1.1 ", " Moved") == "301";
     if (moved && namedTarget && refetches < bounds.maxMovedRefetches) {
       currentUrl = texts.location + UrlPath(currentUrl);
       texts.location.clear();
       continue;
     }
-    return PageText(*body, texts.responseHeaders);
+    return PageText(std::move(answer->body), texts.responseHeaders);
   }
 }
 

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "textops/text.h"
+#include "web/url_pieces.h"  // the URL pieces, for callers that used to find them here
 
 namespace morvessa {
 
 // Fetches `url` and returns the response body (converted from UTF-8 to GBK
 // when it declares UTF-8), up to its first NUL byte; empty text when the
-// request could not be opened or failed.
+// request could not be opened or failed. The whole fetch, re-fetches
+// included, ends after kFetchTimeLimit, and an answer longer than
+// kMaxAnswerBytes is not taken (both in fetch_bounds.h); either gives empty
+// text. FetchPageWithin (fetch_bounds.h) tells why a fetch failed.
 //
 // Optional arguments: a null pointer means the argument is omitted.
 //   method          1: POST; any other value: GET. Every value but 0 sends a body.
@@ -30,14 +34,5 @@ Text FetchPage(const Text& url, int method = 0, const Text& postText = {}, Text*
                Text* responseCookies = nullptr, Text* headers = nullptr, Text* location = nullptr,
                bool noRedirect = false, ByteBuffer* postBytes = nullptr, const Text* proxy = nullptr,
                Text* responseHeaders = nullptr);
-
-// The trimmed text after the first ":" of `line`; empty without ":".
-Text HeaderValue(const Text& line);
-// The lower-cased host of `url`, with ":port" when `keepPort` and the URL names one.
-Text UrlHost(const Text& url, bool keepPort = false);
-// The port to connect to.
-int UrlPort(const Text& url);
-// The object name for the request (path and query), at least "/".
-Text UrlPath(const Text& url);
 
 }  // namespace morvessa

@@ -1,8 +1,6 @@
-// The pieces of a URL that a request needs, and the value of a header line.
-// They work on texts alone and accept any text: a URL without a scheme is
-// taken as plain HTTP.
+#include "web/url_pieces.h"
+
 #include "extract/text_between.h"
-#include "web/fetch_page.h"
 
 namespace morvessa {
 

@@ -211,6 +211,11 @@ struct HttpTestServer::State {
       }
       Sleep(reply.delay);
       if (!SendAll(fd, reply.bytes)) break;
+      if (!reply.repeat.empty()) {
+        do Sleep(reply.repeatEvery);
+        while (SendAll(fd, reply.repeat));
+        break;
+      }
       if (reply.after == AfterReply::KeepAlive) continue;
       if (reply.after == AfterReply::Reset) {
         const linger abort{1, 0};

@@ -56,6 +56,12 @@ struct Reply {
   // Waited before the bytes are written (a slow server). The wait ends early
   // when the server is destroyed.
   std::chrono::milliseconds delay{0};
+  // When not empty: after `bytes`, these are sent again and again, each time
+  // after `repeatEvery`, until the client goes away or the server is
+  // destroyed (a server that drips or streams without end); `after` then
+  // does not apply.
+  std::string repeat{};
+  std::chrono::milliseconds repeatEvery{0};
 };
 
 class HttpTestServer {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/http_test_server.h"
 #include "support/http_test_server_printers.h"
@@ -85,6 +86,39 @@ TEST(FetchPageTest, AgentAndDefaultHeaderRules) {
     if (c.block == "Cookie: own=1") {
       EXPECT_EQ(request.Headers("Cookie"), (std::vector<std::string>{"own=1", "jar=2"})) << request;
     }
+  }
+}
+
+// True when every line of the request's head ends in CR LF and holds no other
+// CR or LF.
+bool HeadLinesAreWhole(const RecordedRequest& request) {
+  const std::string head = request.raw.substr(0, request.raw.find("\r\n\r\n"));
+  for (const Text& line : Split(head, "\r\n")) {
+    if (line.find_first_of("\r\n") != Text::npos) return false;
+  }
+  return true;
+}
+
+TEST(FetchPageTest, TheAgentNameIsOneLine) {
+  HttpTestServer server([](const RecordedRequest&) { return Ok(""); });
+  const struct {
+    Text block;
+    Text agentOnTheWire;
+  } cases[] = {
+      // "User-Agent:" inside another line, its value running on after a bare LF or CR.
+      {"X-Note: see User-Agent: inner\nX-Evil: 1", "inner"},
+      {"X-Note: see User-Agent: inner\rX-Evil: 1", "inner"},
+      // Inside the last line of the block, no line break after it.
+      {"X-A: 1\r\nX-B: User-Agent: tail", "tail"},
+      // The block's own User-Agent line, with a bare LF in its value.
+      {"User-Agent: own\nX-Evil: 2", "own"},
+  };
+  for (const auto& c : cases) {
+    Text headers = c.block;
+    FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, &headers);
+    const RecordedRequest request = server.Requests().back();
+    EXPECT_EQ(request.Headers("User-Agent"), std::vector<std::string>{c.agentOnTheWire}) << request;
+    EXPECT_TRUE(HeadLinesAreWhole(request)) << request;
   }
 }
 
@@ -320,6 +354,13 @@ TEST(FetchPageTest, FailedSendGivesEmptyResultsAndStillMergesCookies) {
   EXPECT_EQ(location, kNoHeaderBlock);
   EXPECT_EQ(Left(headers, 9), "Referer: ");
 
+  FetchReport report;
+  FetchPageWithin(kQuick, url, 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr, &report);
+  ASSERT_TRUE(report.failure);
+  EXPECT_EQ(report.failure->kind, FailureKind::Refused);
+  EXPECT_NE(report.failure->detail, "");
+  EXPECT_EQ(report.status, 0);
+
   // The default entry point, with the default waits, returns just as soon.
   const auto defaultStart = std::chrono::steady_clock::now();
   EXPECT_EQ(FetchPage(url), "");
@@ -341,33 +382,153 @@ TEST(FetchPageTest, RequestThatCannotBeOpenedLeavesEveryArgumentAlone) {
   EXPECT_TRUE(postBytes.empty());
 }
 
-TEST(FetchPageTest, StalledOrBrokenServerGivesWhatArrivedWithinTheBound) {
+TEST(FetchPageTest, StalledOrBrokenServerGivesWhatArrivedAndWhy) {
   const struct {
     const char* name;
     Reply reply;
     Text page;
     bool headersArrived;
+    std::optional<FailureKind> kind;
   } cases[] = {
-      {"silent", Reply{"", AfterReply::Stall}, "", false},
-      {"stall in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall}, "abc", true},
-      {"closed in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"}, "abc", true},
+      {"silent", Reply{"", AfterReply::Stall}, "", false, FailureKind::Timeout},
+      {"stall in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall}, "abc", true,
+       FailureKind::Timeout},
+      {"closed in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"}, "abc", true,
+       FailureKind::Network},
+      {"whole", Reply{"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc"}, "abc", true, std::nullopt},
   };
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
     Text responseHeaders;
+    FetchReport report;
     const auto start = std::chrono::steady_clock::now();
     const Text page = FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
-                                      nullptr, nullptr, &responseHeaders);
+                                      nullptr, nullptr, &responseHeaders, &report);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;  // 1 s bound; 30 s would be a hang
     EXPECT_EQ(page, c.page) << c.name;
     EXPECT_EQ(responseHeaders != kNoHeaderBlock, c.headersArrived) << c.name;
+    EXPECT_EQ(report.failure ? std::optional(report.failure->kind) : std::nullopt, c.kind) << c.name;
   }
   // A reset in the middle of the body: no crash, at most what was sent.
   HttpTestServer resetting([](const RecordedRequest&) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Reset};
   });
-  const Text page = FetchPageWithin(kQuick, resetting.Url("/"));
+  FetchReport report;
+  const Text page = FetchPageWithin(kQuick, resetting.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
+                                    nullptr, nullptr, nullptr, &report);
   EXPECT_TRUE(page == "" || page == "abc") << page;
+  ASSERT_TRUE(report.failure);
+  EXPECT_EQ(report.failure->kind, FailureKind::Network);
+}
+
+TEST(FetchPageTest, BodiesOfAnySizeArriveWhole) {
+  std::string body(3'000'000, 'x');
+  for (std::size_t i = 0; i < body.size(); i += 7) body[i] = static_cast<char>('a' + i % 26);
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"declared length", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
+      {"ended by closing", "HTTP/1.1 200 OK\r\n\r\n" + body},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2DC6C0\r\n" + body + "\r\n0\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    HttpTestServer server([&c](const RecordedRequest&) { return Reply{c.answer}; });
+    FetchReport report;
+    const Text page = FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
+                                      nullptr, nullptr, nullptr, &report);
+    EXPECT_EQ(page.size(), body.size()) << c.name;
+    EXPECT_TRUE(page == body) << c.name;
+    EXPECT_FALSE(report.failure) << c.name;
+  }
+}
+
+TEST(FetchPageTest, TimeLimitEndsADrippingServerAndCountsReFetches) {
+  FetchBounds bounds = kQuick;
+  bounds.timeLimit = 1000ms;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+  const struct {
+    const char* name;
+    Reply reply;
+  } cases[] = {
+      // One byte every 200 ms, for ever: the 1 s wait for data never runs out.
+      {"drip in the headers", Reply{"HTTP/1.1 200 OK\r\nX-Drip: ", AfterReply::Close, 0ms, "x", 200ms}},
+      {"drip in the body", Reply{head, AfterReply::Close, 0ms, "x", 200ms}},
+  };
+  for (const auto& c : cases) {
+    HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
+    FetchReport report;
+    const auto start = std::chrono::steady_clock::now();
+    const Text page = FetchPageWithin(bounds, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
+                                      nullptr, nullptr, nullptr, &report);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;  // against a hang only
+    EXPECT_EQ(page, "") << c.name;
+    ASSERT_TRUE(report.failure) << c.name;
+    EXPECT_EQ(report.failure->kind, FailureKind::Timeout) << c.name;
+  }
+
+  // Slow "301" answers: the limit covers the whole chain, not each request.
+  std::string target;
+  HttpTestServer moving([&target](const RecordedRequest&) {
+    return Reply{"HTTP/1.1 301 Moved Permanently\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n",
+                 AfterReply::Close, 300ms};
+  });
+  target = moving.Url("");
+  FetchReport report;
+  EXPECT_EQ(FetchPageWithin(bounds, moving.Url("/loop"), 0, "", nullptr, nullptr, nullptr, nullptr, true, nullptr,
+                            nullptr, nullptr, &report),
+            "");
+  ASSERT_TRUE(report.failure);
+  EXPECT_EQ(report.failure->kind, FailureKind::Timeout);
+  EXPECT_LT(moving.RequestCount(), 1u + kMaxMovedRefetches);
+}
+
+TEST(FetchPageTest, SizeBoundEndsAnEndlessOrTooLongBody) {
+  FetchBounds bounds = kQuick;
+  bounds.maxAnswerBytes = 1 << 20;
+  const std::string block(64 << 10, 'z');
+  const struct {
+    const char* name;
+    Reply reply;
+    bool tooLarge;
+  } cases[] = {
+      {"endless body", Reply{"HTTP/1.1 200 OK\r\n\r\n", AfterReply::Close, 0ms, block}, true},
+      {"declared too long", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\nz", AfterReply::Stall}, true},
+      {"exactly at the bound", Reply{"HTTP/1.1 200 OK\r\n\r\n" + std::string(1 << 20, 'z')}, false},
+  };
+  for (const auto& c : cases) {
+    HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
+    FetchReport report;
+    const Text page = FetchPageWithin(bounds, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
+                                      nullptr, nullptr, nullptr, &report);
+    EXPECT_EQ(page.size(), c.tooLarge ? 0u : bounds.maxAnswerBytes) << c.name;
+    EXPECT_EQ(report.failure ? std::optional(report.failure->kind) : std::nullopt,
+              c.tooLarge ? std::optional(FailureKind::TooLarge) : std::nullopt)
+        << c.name;
+  }
+}
+
+TEST(FetchPageTest, CancelFromAnotherThreadEndsAStalledFetch) {
+  HttpTestServer server([](const RecordedRequest&) {
+    return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall};
+  });
+  CancelToken token;
+  FetchBounds bounds;  // the default waits: only the cancel can end this soon
+  bounds.cancel = &token;
+  FetchReport report;
+  Text page = "not run";
+  const auto start = std::chrono::steady_clock::now();
+  std::thread fetch([&] {
+    page = FetchPageWithin(bounds, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr,
+                           nullptr, nullptr, &report);
+  });
+  std::this_thread::sleep_for(300ms);
+  token.Cancel();
+  fetch.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // against a hang only
+  EXPECT_EQ(page, "");
+  ASSERT_TRUE(report.failure);
+  EXPECT_EQ(report.failure->kind, FailureKind::Cancelled);
 }
 
 TEST(FetchPageTest, SecureUrlsUseTls) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "web/fetch_page.h"
+#include "web/url_pieces.h"
 
 namespace morvessa {
 namespace {

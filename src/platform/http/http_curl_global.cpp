@@ -1,5 +1,7 @@
 #include "platform/http/http_curl_global.h"
 
+#include "platform/http/http_curl_library.h"
+
 #include <array>
 #include <mutex>
 
@@ -10,18 +12,19 @@ namespace {
 // that requests on different threads do not corrupt the store.
 class CookieStore {
  public:
-  CookieStore() : share_(curl_share_init()) {
+  // Needs a loaded library (`Curl()` not null).
+  explicit CookieStore(const CurlLibrary& curl) : curl_(curl), share_(curl.share_init()) {
     if (share_ == nullptr) return;
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    if (curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
-      curl_share_cleanup(share_);
+    curl.share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
+    curl.share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    curl.share_setopt(share_, CURLSHOPT_USERDATA, this);
+    if (curl.share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+      curl.share_cleanup(share_);
       share_ = nullptr;
     }
   }
   ~CookieStore() {
-    if (share_ != nullptr) curl_share_cleanup(share_);
+    if (share_ != nullptr) curl_.share_cleanup(share_);
   }
   CookieStore(const CookieStore&) = delete;
   CookieStore& operator=(const CookieStore&) = delete;
@@ -40,6 +43,7 @@ class CookieStore {
     return mutexes_[index < mutexes_.size() ? index : 0];
   }
 
+  const CurlLibrary& curl_;
   CURLSH* share_;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
 };
@@ -47,13 +51,13 @@ class CookieStore {
 }  // namespace
 
 bool CurlReady() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static const bool ready = Curl() != nullptr && Curl()->global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ready;
 }
 
 CURLSH* ProcessCookieStore() {
   if (!CurlReady()) return nullptr;
-  static CookieStore store;
+  static CookieStore store(*Curl());
   return store.Share();
 }
 

@@ -6,7 +6,8 @@
 
 namespace morvessa::platform {
 
-// Starts libcurl on first use; false when it cannot be started.
+// Loads and starts libcurl on first use; false when it cannot be loaded or
+// started.
 bool CurlReady();
 
 // The process's cookie store (a share object for cookie data, safe to use

@@ -17,8 +17,10 @@
 //    there and later requests to the same site send them, except requests
 //    with kNoCookies, which neither send nor store any.
 //  - HTTPS certificates are verified; a failed verification fails the request
-//    like any network failure.
-//  - Every wait is bounded by the session's HttpTimeouts.
+//    (failure kind Tls).
+//  - Every wait is bounded by the session's HttpTimeouts and by the request's
+//    RequestControl (its deadline, and a cancel token looked at several times
+//    a second, also while connecting or while the server sends nothing).
 //  - The object name goes on the request line as it is, except that spaces
 //    and control bytes are percent-encoded; "&" and bytes of double-byte
 //    characters are sent unchanged.
@@ -61,7 +63,8 @@ struct HttpTimeouts {
 
 // Limits of one request beyond the session's timeouts.
 struct RequestControl {
-  // Raised by another thread: the transfer ends soon after (kind Cancelled).
+  // Raised by another thread: the transfer ends soon after, well within a
+  // tenth of a second (kind Cancelled).
   const CancelToken* cancel = nullptr;
   // No wait of the request goes past this moment (kind Timeout).
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
@@ -96,6 +99,9 @@ class HttpRequest {
 
   // Why the request failed: set when Send returned false, or when the body
   // ended early (Read returned 0 before the end); empty while all went well.
+  // The kind is Dns, Refused, Timeout, Tls, Network or Cancelled; `code` and
+  // `detail` are the HTTP library's own result code and its text for it (0
+  // and a short English text where the layer itself ended the transfer).
   const std::optional<Failure>& LastFailure() const;
 
  private:
@@ -127,7 +133,8 @@ class HttpConnection {
 
 class HttpSession {
  public:
-  // Opens a session sending `agent` as the User-Agent. `proxyList` omitted:
+  // Opens a session sending `agent` as the User-Agent, up to its first CR or
+  // LF (a line break never reaches the wire). `proxyList` omitted:
   // direct connections. Supplied: a list of entries separated by blanks or
   // ";", each "scheme=host:port" or, for every scheme, "host:port"; requests
   // of a scheme without a proxy (or with an empty one) go direct. Null when

@@ -1,12 +1,15 @@
 // The HTTP service layer on libcurl. A request is one easy handle driven by
 // its own multi handle, so that sending waits only for the answer's headers
-// and the body is handed out piece by piece as it arrives.
+// and the body is handed out piece by piece as it arrives. libcurl is loaded
+// when the first session opens (http_curl_library.h).
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/http/http_curl_global.h"
+#include "platform/http/http_curl_library.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
 #include "textops/text.h"
@@ -14,18 +17,57 @@
 namespace morvessa::platform {
 namespace {
 
+// A handle exists only once the library is loaded, so Curl() is not null here.
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { Curl()->easy_cleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { Curl()->multi_cleanup(multi); }
 };
 struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+// Longest wait for the socket before a raised cancel token or the request's
+// deadline is looked at again.
+constexpr std::chrono::milliseconds kWakeInterval{20};
+
+// Body bytes libcurl reads from the socket at a time: large, so that a big
+// answer costs few calls (libcurl's default is 16 KiB).
+constexpr long kReceiveBufferSize = 256 * 1024;
+
+// The failure kind of a libcurl result code.
+FailureKind KindOf(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return FailureKind::Dns;
+    case CURLE_COULDNT_CONNECT:
+      return FailureKind::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::Timeout;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return FailureKind::Tls;
+    default:
+      return FailureKind::Network;
+  }
+}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -46,7 +88,7 @@ std::string LowerHeaderName(const std::string& line) {
 // as written. libcurl's "Expect: 100-continue" on larger bodies is switched
 // off unless the block asks for an Expect header itself: it would hold every
 // such body back until the server answers or a second passes.
-HeaderList BuildHeaderList(const std::string& headerBlock) {
+HeaderList BuildHeaderList(const CurlLibrary& curl, const std::string& headerBlock) {
   curl_slist* list = nullptr;
   bool hasExpect = false;
   for (const std::string& line : HeaderBlockLines(headerBlock)) {
@@ -57,11 +99,11 @@ HeaderList BuildHeaderList(const std::string& headerBlock) {
       entry = line.substr(0, colon) + ";";
     }
     hasExpect = hasExpect || LowerHeaderName(line) == "expect";
-    curl_slist* grown = curl_slist_append(list, entry.c_str());
+    curl_slist* grown = curl.slist_append(list, entry.c_str());
     if (grown != nullptr) list = grown;
   }
   if (!hasExpect) {
-    curl_slist* grown = curl_slist_append(list, "Expect:");
+    curl_slist* grown = curl.slist_append(list, "Expect:");
     if (grown != nullptr) list = grown;
   }
   return HeaderList(list);
@@ -105,7 +147,7 @@ std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
                                                const HttpTimeouts& timeouts) {
   if (!CurlReady()) return nullptr;
   auto settings = std::make_shared<Settings>();
-  settings->agent = agent;
+  settings->agent = FirstLine(agent);
   if (proxyList) {
     settings->httpProxy = ProxyForScheme(*proxyList, "http");
     settings->httpsProxy = ProxyForScheme(*proxyList, "https");
@@ -129,6 +171,7 @@ std::unique_ptr<HttpConnection> HttpSession::Connect(const std::string& host, in
 // --- request ------------------------------------------------------------------
 
 struct HttpRequest::Impl {
+  const CurlLibrary& curl = *Curl();
   std::string verb;
   RequestControl control;
   std::optional<Failure> failure;
@@ -140,24 +183,56 @@ struct HttpRequest::Impl {
   bool attached = false;  // easy handle added to the multi handle
   bool finished = false;  // transfer over, successfully or not
   bool bodyStarted = false;
+  bool paused = false;    // libcurl holds body bytes back until unpaused
 
-  std::string body;  // received and not yet read: bytes from bodyOffset on
-  std::size_t bodyOffset = 0;
+  // Body bytes go straight into the buffer of the Read in progress
+  // (`target`, `room` bytes left, `delivered` so far). Bytes that arrive
+  // beyond it, or outside a Read, wait in `spill` (from `spillOffset` on);
+  // while anything waits there and no Read has room, libcurl is paused, so
+  // that `spill` never holds more than one of libcurl's pieces.
+  std::uint8_t* target = nullptr;
+  std::size_t room = 0;
+  std::size_t delivered = 0;
+  std::string spill;
+  std::size_t spillOffset = 0;
 
   // The header block of the latest response, as "line\r\n" pieces; a new
   // status line starts it afresh (interim 1xx answers, followed redirects).
   std::string headerBlock;
   bool headerBlockEnded = false;
 
-  ~Impl() {
-    if (attached) curl_multi_remove_handle(multi.get(), easy.get());
-  }
+  ~Impl() { Detach(); }
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
-    auto* impl = static_cast<Impl*>(self);
-    impl->body.append(data, size * count);
-    impl->bodyStarted = true;
-    return size * count;
+    return static_cast<Impl*>(self)->TakeBody(data, size * count);
+  }
+
+  size_t TakeBody(const char* data, size_t size) {
+    bodyStarted = true;
+    if (room == 0 && SpillLeft() > 0) {
+      paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    const std::size_t direct = std::min(size, room);
+    if (direct > 0) std::memcpy(target + delivered, data, direct);
+    delivered += direct;
+    room -= direct;
+    spill.append(data + direct, size - direct);
+    return size;
+  }
+
+  std::size_t SpillLeft() const { return spill.size() - spillOffset; }
+
+  // Moves waiting body bytes to `buffer`; returns their count.
+  std::size_t TakeSpill(std::uint8_t* buffer, std::size_t capacity) {
+    const std::size_t count = std::min(capacity, SpillLeft());
+    if (count > 0) std::memcpy(buffer, spill.data() + spillOffset, count);
+    spillOffset += count;
+    if (spillOffset == spill.size()) {  // everything handed out: start afresh
+      spill.clear();
+      spillOffset = 0;
+    }
+    return count;
   }
 
   static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self) {
@@ -180,14 +255,67 @@ struct HttpRequest::Impl {
     }
   }
 
-  // Lets the transfer make progress, waiting at most a second for the socket.
+  void Detach() {
+    if (attached) curl.multi_remove_handle(multi.get(), easy.get());
+    attached = false;
+  }
+
+  // Ends the transfer at once (the connection is closed) for `why`.
+  void Abandon(Failure why) {
+    Detach();
+    finished = true;
+    if (!failure) failure = std::move(why);
+  }
+
+  Failure CurlFailure(CURLcode code) const {
+    return Failure{KindOf(code), static_cast<long>(code), curl.easy_strerror(code)};
+  }
+
+  // Takes the transfer's result once libcurl reports it done.
+  void Finish() {
+    finished = true;
+    int left = 0;
+    while (CURLMsg* message = curl.multi_info_read(multi.get(), &left)) {
+      if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK && !failure) {
+        failure = CurlFailure(message->data.result);
+      }
+    }
+  }
+
+  // Lets the transfer make progress, then waits for the socket, never longer
+  // than kWakeInterval, so that a raised cancel token or the deadline is
+  // noticed soon also while nothing arrives.
   void Step() {
-    int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0) {
-      finished = true;
+    if (control.cancel != nullptr && control.cancel->Cancelled()) {
+      Abandon(Failure{FailureKind::Cancelled, 0, "the transfer was cancelled"});
       return;
     }
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= control.deadline) {
+      Abandon(CurlFailure(CURLE_OPERATION_TIMEDOUT));
+      return;
+    }
+    int running = 0;
+    const CURLMcode result = curl.multi_perform(multi.get(), &running);
+    if (result != CURLM_OK) {
+      Abandon(Failure{FailureKind::Network, static_cast<long>(result), curl.multi_strerror(result)});
+      return;
+    }
+    if (running == 0) {
+      Finish();
+      return;
+    }
+    if (delivered > 0 || (room == 0 && SpillLeft() > 0)) return;  // something to hand out already
+    const auto untilDeadline = std::chrono::ceil<std::chrono::milliseconds>(control.deadline - now);
+    const auto wait = std::min<std::chrono::milliseconds>(kWakeInterval, untilDeadline);
+    curl.multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+  }
+
+  // Lets libcurl deliver again what it held back.
+  void Resume() {
+    if (!paused) return;
+    paused = false;
+    curl.easy_pause(easy.get(), CURLPAUSE_CONT);
   }
 
   bool Answered() const { return headerBlockEnded && !headerBlock.empty(); }
@@ -204,12 +332,16 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
                                                          const RequestControl& control) const {
   if (verb.empty() || objectName.empty()) return nullptr;
   auto impl = std::make_unique<HttpRequest::Impl>();
+  const CurlLibrary& curl = impl->curl;
   impl->control = control;
   impl->verb = verb;
-  impl->easy.reset(curl_easy_init());
-  impl->multi.reset(curl_multi_init());
+  impl->easy.reset(curl.easy_init());
+  impl->multi.reset(curl.multi_init());
   if (!impl->easy || !impl->multi) return nullptr;
   CURL* easy = impl->easy.get();
+  const auto set = [&curl, easy](CURLoption option, auto value) {
+    return curl.easy_setopt(easy, option, value) == CURLE_OK;
+  };
 
   const bool secure = (flags & http_flags::kSecure) != 0;
   std::string url = (secure ? "https://" : "http://") + settings_->host;
@@ -220,43 +352,41 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
   const HttpTimeouts& timeouts = settings_->timeouts;
   const long idleSeconds = std::max<long>(1, static_cast<long>((timeouts.idle.count() + 999) / 1000));
   const bool ok =
-      curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+      set(CURLOPT_URL, url.c_str()) &&
       // The empty proxy means "direct", and keeps proxy variables of the
       // environment out of the way.
-      curl_easy_setopt(easy, CURLOPT_PROXY, (secure ? settings_->httpsProxy : settings_->httpProxy).c_str()) ==
-          CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                       version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_USERAGENT, settings_->agent.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, (flags & http_flags::kNoAutoRedirect) ? 0L : 1L) ==
-          CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxAutomaticRedirects)) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count())) ==
-          CURLE_OK &&
+      set(CURLOPT_PROXY, (secure ? settings_->httpsProxy : settings_->httpProxy).c_str()) &&
+      set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+      set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+      set(CURLOPT_HTTP_VERSION,
+          static_cast<long>(version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1)) &&
+      set(CURLOPT_USERAGENT, settings_->agent.c_str()) &&
+      set(CURLOPT_PATH_AS_IS, 1L) &&
+      set(CURLOPT_FOLLOWLOCATION, (flags & http_flags::kNoAutoRedirect) ? 0L : 1L) &&
+      set(CURLOPT_MAXREDIRS, static_cast<long>(kMaxAutomaticRedirects)) &&
+      set(CURLOPT_HTTP_CONTENT_DECODING, 0L) &&
+      set(CURLOPT_SSL_VERIFYPEER, 1L) &&
+      set(CURLOPT_SSL_VERIFYHOST, 2L) &&
+      set(CURLOPT_NOSIGNAL, 1L) &&
+      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count())) &&
       // Fewer than 1 byte per second for `idleSeconds` ends the transfer.
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::Impl::OnBody) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, impl.get()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::Impl::OnHeaderLine) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERDATA, impl.get()) == CURLE_OK;
+      set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+      set(CURLOPT_LOW_SPEED_TIME, idleSeconds) &&
+      set(CURLOPT_WRITEFUNCTION, &HttpRequest::Impl::OnBody) &&
+      set(CURLOPT_WRITEDATA, impl.get()) &&
+      set(CURLOPT_HEADERFUNCTION, &HttpRequest::Impl::OnHeaderLine) &&
+      set(CURLOPT_HEADERDATA, impl.get()) &&
+      set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   if (!ok) return nullptr;
+  // Abandoning a transfer whose name lookup still runs then leaves the
+  // lookup to end on its own instead of waiting for it (libcurl 7.87 on).
+  set(CURLOPT_QUICK_EXIT, 1L);
 
   if ((flags & http_flags::kNoCookies) == 0) {
     // An empty cookie file switches the cookie engine on without reading a
     // file; the share object makes the store the process's one.
     CURLSH* store = ProcessCookieStore();
-    if (store == nullptr || curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") != CURLE_OK ||
-        curl_easy_setopt(easy, CURLOPT_SHARE, store) != CURLE_OK) {
-      return nullptr;
-    }
+    if (store == nullptr || !set(CURLOPT_COOKIEFILE, "") || !set(CURLOPT_SHARE, store)) return nullptr;
   }
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(impl)));
 }
@@ -265,28 +395,30 @@ bool HttpRequest::Send(const std::string& headerBlock, const std::vector<std::ui
   Impl& impl = *impl_;
   if (impl.sent) return false;
   impl.sent = true;
+  const CurlLibrary& curl = impl.curl;
   CURL* easy = impl.easy.get();
 
-  impl.headerList = BuildHeaderList(headerBlock);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl.headerList.get());
+  impl.headerList = BuildHeaderList(curl, headerBlock);
+  curl.easy_setopt(easy, CURLOPT_HTTPHEADER, impl.headerList.get());
   if (body != nullptr) {
     // A body always goes as POST data (with its Content-Length); any other
     // verb is then written over the method name.
     static const char kNothing[] = "";
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    curl.easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
                      body->empty() ? kNothing : reinterpret_cast<const char*>(body->data()));
-    if (impl.verb != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, impl.verb.c_str());
+    if (impl.verb != "POST") curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, impl.verb.c_str());
   } else if (impl.verb == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else if (impl.verb == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, impl.verb.c_str());
+    curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, impl.verb.c_str());
   }
 
-  if (curl_multi_add_handle(impl.multi.get(), easy) != CURLM_OK) {
-    impl.finished = true;
+  const CURLMcode added = curl.multi_add_handle(impl.multi.get(), easy);
+  if (added != CURLM_OK) {
+    impl.Abandon(Failure{FailureKind::Network, static_cast<long>(added), curl.multi_strerror(added)});
     return false;
   }
   impl.attached = true;
@@ -294,20 +426,28 @@ bool HttpRequest::Send(const std::string& headerBlock, const std::vector<std::ui
   // on no body of an interim answer or of a redirect it follows), so its
   // headers are complete then; so are they when the transfer has ended.
   while (!impl.finished && !impl.bodyStarted) impl.Step();
+  if (!impl.Answered() && !impl.failure) {
+    impl.failure = Failure{FailureKind::Network, 0, "the server sent no answer"};
+  }
   return impl.Answered();
 }
 
 std::size_t HttpRequest::Read(std::uint8_t* buffer, std::size_t capacity) {
   Impl& impl = *impl_;
   if (!impl.sent || capacity == 0) return 0;
-  while (impl.bodyOffset == impl.body.size() && !impl.finished) impl.Step();
-  const std::size_t count = std::min(capacity, impl.body.size() - impl.bodyOffset);
-  std::memcpy(buffer, impl.body.data() + impl.bodyOffset, count);
-  impl.bodyOffset += count;
-  if (impl.bodyOffset == impl.body.size()) {  // everything handed out: start the buffer afresh
-    impl.body.clear();
-    impl.bodyOffset = 0;
-  }
+  std::size_t count = impl.TakeSpill(buffer, capacity);
+  if (count == capacity || impl.finished) return count;
+  // Room left: libcurl writes into the caller's buffer directly, up to its
+  // end; waiting only while nothing at all has arrived.
+  impl.target = buffer;
+  impl.delivered = count;
+  impl.room = capacity - count;
+  impl.Resume();
+  while (impl.delivered == 0 && !impl.finished) impl.Step();
+  count = impl.delivered;
+  impl.target = nullptr;
+  impl.room = 0;
+  impl.delivered = 0;
   return count;
 }
 

@@ -40,6 +40,8 @@ std::vector<std::string> HeaderBlockLines(const std::string& headerBlock) {
   return lines;
 }
 
+std::string FirstLine(const std::string& value) { return value.substr(0, value.find_first_of("\r\n")); }
+
 std::string ProxyForScheme(const std::string& proxyList, const std::string& scheme) {
   std::string entry;
   // One pass over the list; a separator (or the end) completes an entry.

@@ -18,6 +18,10 @@ std::string EncodeRequestTarget(const std::string& objectName);
 // line break onto the wire.
 std::vector<std::string> HeaderBlockLines(const std::string& headerBlock);
 
+// `value` up to its first CR or LF: what of it may stand in one header line
+// (the agent name, for example), so that it can never start a line of its own.
+std::string FirstLine(const std::string& value);
+
 // The proxy ("host:port") that requests of `scheme` ("http", "https") use
 // according to `proxyList`: entries separated by blanks or ";", each
 // "scheme=host:port" or, for every scheme, "host:port". Scheme names are

@@ -2,11 +2,17 @@
 // and how answers, failures and flags come back through the handles.
 #include "platform/http/http_session.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "support/http_test_server.h"
 
@@ -27,6 +33,7 @@ struct Exchange {
   std::string body;
   bool headersDelivered = false;
   std::string headers;
+  std::optional<Failure> failure;
 };
 
 struct RequestPlan {
@@ -38,19 +45,21 @@ struct RequestPlan {
   std::string host = "127.0.0.1";
   std::optional<std::string> proxyList;
   HttpTimeouts timeouts = kShortTimeouts;
+  RequestControl control;
+  std::string agent = "TestAgent/1.0";
 };
 
 // One request through all the layer's handles, the body read 1024 bytes at a
 // time, as the fetch does.
 Exchange Perform(int port, const RequestPlan& plan) {
   Exchange exchange;
-  auto session = HttpSession::Open("TestAgent/1.0", plan.proxyList, plan.timeouts);
+  auto session = HttpSession::Open(plan.agent, plan.proxyList, plan.timeouts);
   EXPECT_NE(session, nullptr);
   if (!session) return exchange;
   auto connection = session->Connect(plan.host, port);
   EXPECT_NE(connection, nullptr);
   if (!connection) return exchange;
-  auto request = connection->OpenRequest(plan.verb, plan.objectName, "HTTP/1.1", plan.flags);
+  auto request = connection->OpenRequest(plan.verb, plan.objectName, "HTTP/1.1", plan.flags, plan.control);
   EXPECT_NE(request, nullptr);
   if (!request) return exchange;
   exchange.sent = request->Send(plan.headerBlock, plan.body ? &*plan.body : nullptr);
@@ -63,6 +72,7 @@ Exchange Perform(int port, const RequestPlan& plan) {
   std::size_t length = sizeof headers;
   exchange.headersDelivered = request->QueryRawHeaders(headers, &length);
   if (exchange.headersDelivered) exchange.headers.assign(headers, length);
+  exchange.failure = request->LastFailure();
   return exchange;
 }
 
@@ -96,6 +106,18 @@ TEST(HttpSessionTest, RequestGoesOutWithAgentHeaderBlockAndBody) {
   EXPECT_EQ(request.Headers("Expect"), std::vector<std::string>{});
   EXPECT_EQ(request.Header("Content-Length"), "3");
   EXPECT_EQ(request.body, "k=v");
+}
+
+TEST(HttpSessionTest, AgentNameEndsAtItsFirstLineBreak) {
+  HttpTestServer server([](const RecordedRequest&) { return Ok(""); });
+  for (const std::string agent : {"A/1\nX-Evil: 1", "A/1\rX-Evil: 1", "A/1\r\nX-Evil: 1"}) {
+    RequestPlan plan;
+    plan.agent = agent;
+    Perform(server.Port(), plan);
+    const RecordedRequest request = server.Requests().back();
+    EXPECT_EQ(request.Headers("User-Agent"), std::vector<std::string>{"A/1"}) << request.raw;
+    EXPECT_EQ(request.Headers("X-Evil"), std::vector<std::string>{}) << request.raw;
+  }
 }
 
 TEST(HttpSessionTest, GetWithABodySendsTheBodyUnderTheGetVerb) {
@@ -209,29 +231,83 @@ TEST(HttpSessionTest, ProxyListSendsPlainHttpThroughTheProxy) {
   EXPECT_EQ(proxy.Requests()[0].requestLine, "GET http://origin.invalid/page?a=1 HTTP/1.1");
 }
 
-TEST(HttpSessionTest, RefusedConnectionDeliversNothing) {
+// A port on 127.0.0.1 whose connection attempts hang: its listening socket's
+// queue is kept full and nobody accepts, so further handshakes get no reply.
+class UnansweredPort {
+ public:
+  UnansweredPort() {
+    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listenFd_, 0);
+    socklen_t length = sizeof address;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    for (int& filler : fillers_) {  // fill the queue
+      filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+  }
+  ~UnansweredPort() {
+    for (const int filler : fillers_) close(filler);
+    close(listenFd_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  int listenFd_ = -1;
+  int fillers_[2] = {-1, -1};
+  int port_ = 0;
+};
+
+TEST(HttpSessionTest, FailuresKeepTheLibrarysCodeAndText) {
   int closedPort = 0;
   { closedPort = HttpTestServer([](const RecordedRequest&) { return Reply{}; }).Port(); }
-  const auto start = std::chrono::steady_clock::now();
-  const Exchange exchange = Perform(closedPort, {});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);  // a bound on a hang, not a speed claim
-  EXPECT_FALSE(exchange.sent);
-  EXPECT_EQ(exchange.body, "");
-  EXPECT_FALSE(exchange.headersDelivered);
+  RequestPlan unresolvable;
+  unresolvable.host = "no-such-host.invalid";
+  const struct {
+    const char* name;
+    int port;
+    RequestPlan plan;
+    FailureKind kind;
+  } cases[] = {
+      {"refused", closedPort, {}, FailureKind::Refused},
+      {"unresolvable", 80, unresolvable, FailureKind::Dns},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const Exchange exchange = Perform(c.port, c.plan);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;  // a bound on a hang, not a speed claim
+    EXPECT_FALSE(exchange.sent) << c.name;
+    EXPECT_EQ(exchange.body, "") << c.name;
+    EXPECT_FALSE(exchange.headersDelivered) << c.name;
+    ASSERT_TRUE(exchange.failure) << c.name;
+    EXPECT_EQ(exchange.failure->kind, c.kind) << c.name << ": " << exchange.failure->detail;
+    EXPECT_NE(exchange.failure->code, 0) << c.name;
+    EXPECT_NE(exchange.failure->detail, "") << c.name;
+  }
 }
 
-TEST(HttpSessionTest, StalledOrResetAnswersEndWithWhatArrived) {
+TEST(HttpSessionTest, StalledOrResetAnswersEndWithWhatArrivedAndTheirReason) {
   const struct {
     const char* name;
     Reply reply;
     bool sent;
     std::string body;
+    std::optional<FailureKind> kind;
   } cases[] = {
-      {"silent server", Reply{"", AfterReply::Stall}, false, ""},
-      {"stall in the headers", Reply{"HTTP/1.1 200 OK\r\n", AfterReply::Stall}, false, ""},
-      {"stall in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall}, true, "abc"},
-      {"reset in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Reset}, true, "abc"},
-      {"closed in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"}, true, "abc"},
+      {"silent server", Reply{"", AfterReply::Stall}, false, "", FailureKind::Timeout},
+      {"stall in the headers", Reply{"HTTP/1.1 200 OK\r\n", AfterReply::Stall}, false, "", FailureKind::Timeout},
+      {"stall in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall}, true, "abc",
+       FailureKind::Timeout},
+      {"reset in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Reset}, true, "abc",
+       FailureKind::Network},
+      {"closed in the body", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"}, true, "abc",
+       FailureKind::Network},
+      {"closed without an answer", Reply{""}, false, "", FailureKind::Network},
+      {"whole answer", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"}, true, "abc", std::nullopt},
   };
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
@@ -243,6 +319,50 @@ TEST(HttpSessionTest, StalledOrResetAnswersEndWithWhatArrived) {
     // A reset may discard bytes the client had not read yet.
     if (c.reply.after != AfterReply::Reset) {
       EXPECT_EQ(exchange.body, c.body) << c.name;
+    }
+    EXPECT_EQ(exchange.failure ? std::optional(exchange.failure->kind) : std::nullopt, c.kind)
+        << c.name << ": " << (exchange.failure ? exchange.failure->detail : "");
+  }
+}
+
+TEST(HttpSessionTest, CancelOrDeadlineEndsAWaitAtAnyStage) {
+  // Long idle bounds: only the cancel token or the deadline can end these.
+  const HttpTimeouts patient{30'000ms, 30'000ms};
+  UnansweredPort unanswered;
+  HttpTestServer silent([](const RecordedRequest&) { return Reply{"", AfterReply::Stall}; });
+  HttpTestServer stallInBody([](const RecordedRequest&) {
+    return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall};
+  });
+  const struct {
+    const char* stage;
+    int port;
+    bool sent;
+  } stages[] = {
+      {"connecting", unanswered.Port(), false},
+      {"waiting for the answer", silent.Port(), false},
+      {"waiting for the body", stallInBody.Port(), true},
+  };
+  for (const auto& stage : stages) {
+    for (const bool byCancel : {true, false}) {
+      CancelToken token;
+      RequestPlan plan;
+      plan.timeouts = patient;
+      plan.control.cancel = &token;
+      if (!byCancel) plan.control.deadline = std::chrono::steady_clock::now() + 300ms;
+      const auto start = std::chrono::steady_clock::now();
+      std::thread canceller([&token, byCancel] {
+        std::this_thread::sleep_for(300ms);
+        if (byCancel) token.Cancel();
+      });
+      const Exchange exchange = Perform(stage.port, plan);
+      canceller.join();
+      const std::string name = std::string(stage.stage) + (byCancel ? ", cancelled" : ", deadline");
+      // Generous, against a hang only: the 30 s bounds must not be what ended it.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << name;
+      EXPECT_EQ(exchange.sent, stage.sent) << name;
+      ASSERT_TRUE(exchange.failure) << name;
+      EXPECT_EQ(exchange.failure->kind, byCancel ? FailureKind::Cancelled : FailureKind::Timeout)
+          << name << ": " << exchange.failure->detail;
     }
   }
 }

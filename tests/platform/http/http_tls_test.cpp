@@ -114,6 +114,8 @@ TEST(HttpTlsTest, UntrustedCertificateFailsTheRequest) {
   EXPECT_FALSE(request->Send("", nullptr));
   std::uint8_t piece[16];
   EXPECT_EQ(request->Read(piece, sizeof piece), 0u);
+  ASSERT_TRUE(request->LastFailure());
+  EXPECT_EQ(request->LastFailure()->kind, FailureKind::Tls) << request->LastFailure()->detail;
 
   server.WaitUntilDone();
   EXPECT_FALSE(server.handshakeCompleted);
