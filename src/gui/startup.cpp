@@ -51,7 +51,11 @@ class QueryController {
   // after a cancelled run), `beforeShow` runs, then the record is shown, then
   // `ended` runs.
   void run(std::function<void()> beforeShow = nullptr, std::function<void()> ended = nullptr) {
-    if (runner_.running() || !handlers_.startQuery) return;
+    if (runner_.running()) return;
+    if (!handlers_.startQuery) {
+      if (ended) ended();
+      return;
+    }
     const QueryStart start = handlers_.startQuery(window_);
     if (!start.url) {
       show(start.refused, beforeShow, ended);

@@ -213,9 +213,15 @@ class StartupTest : public QObject {
   }
 
   // A start-up query that takes its time shows the progress window after
-  // half a second, with the main window still hidden; "取消" stops it
-  // without a message and shows the main window filled and ticked.
+  // half a second, with the main window still hidden; "取消", Esc or its
+  // Close button stops the query without a message and shows the main window
+  // filled and ticked.
+  void slowStartupQueryShowsProgressAndCanBeCancelled_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"取消", "Esc", "Close"}) QTest::newRow(how) << QString::fromUtf8(how);
+  }
   void slowStartupQueryShowsProgressAndCanBeCancelled() {
+    QFETCH(QString, how);
     MainForm* form = nullptr;
     SlowFetch fetch;
     fetch.duration = std::chrono::seconds(20);
@@ -229,19 +235,26 @@ class StartupTest : public QObject {
     bool mainHiddenWithProgress = false;
     QString progressText;
     When([] { return VisibleProgress() != nullptr; }, [&] {
+      StartupProgress* progress = VisibleProgress();
       mainHiddenWithProgress = form != nullptr && !form->isVisible();
-      progressText = VisibleProgress()->findChild<QLabel*>()->text();
-      VisibleProgress()->cancelButton()->click();
+      progressText = progress->findChild<QLabel*>()->text();
+      if (how == "Esc") {
+        QTest::keyClick(progress, Qt::Key_Escape);
+      } else if (how == "Close") {
+        progress->close();
+      } else {
+        progress->cancelButton()->click();
+      }
     });
     bool shownFilled = false;
-    bool messageSeen = false;
+    bool somethingShown = false;
     WhenShown(form, [&](MainForm& shown) {
       shownFilled = shown.autoQueryBox()->isChecked() && shown.lotEdit()->text() == "R1" &&
                     shown.phoneEdit()->text() == "135790" && shown.queryButton()->isEnabled() &&
                     VisibleProgress() == nullptr;
-      // Let a stray record arrive, if any would.
+      // Give a stray record time to arrive, if any would.
       QTimer::singleShot(200, &shown, [&] {
-        messageSeen = QApplication::activeModalWidget() != nullptr || shown.reportList()->rowCount() != 0;
+        somethingShown = QApplication::activeModalWidget() != nullptr || shown.reportList()->rowCount() != 0;
         shown.close();
       });
     });
@@ -249,24 +262,7 @@ class StartupTest : public QObject {
     QVERIFY(mainHiddenWithProgress);
     QCOMPARE(progressText, u"正在查询…"_qs);
     QVERIFY(shownFilled);
-    QVERIFY(!messageSeen);
-    QVERIFY(fetch.sawCancel);
-  }
-
-  // Esc on the progress window cancels too.
-  void escOnTheProgressWindowCancels() {
-    MainForm* form = nullptr;
-    SlowFetch fetch;
-    fetch.duration = std::chrono::seconds(20);
-    EventHandlers handlers = WithFetch(fetch);
-    handlers.windowCreated = [](MainWindow& window) {
-      window.SetEditText(EditBox::Lot, "R1");
-      return true;
-    };
-    When([] { return VisibleProgress() != nullptr; },
-         [] { QTest::keyClick(VisibleProgress(), Qt::Key_Escape); });
-    WhenShown(form, [](MainForm& shown) { shown.close(); });
-    QCOMPARE(RunMainWindow(handlers, Keeping(form)), 0);
+    QVERIFY(!somethingShown);
     QVERIFY(fetch.sawCancel);
   }
 
