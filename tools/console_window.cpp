@@ -10,7 +10,14 @@ Text ConsoleWindow::EditText(EditBox box) const { return box == EditBox::Lot ? l
 
 void ConsoleWindow::SetEditText(EditBox box, const Text& text) { (box == EditBox::Lot ? lot_ : phone_) = text; }
 
-void ConsoleWindow::SetSummaryCaption(const Text& caption) { caption_ = caption; }
+// An empty caption is a cleared label: nothing to print.
+void ConsoleWindow::SetSummaryCaption(const Text& caption) {
+  if (caption.empty()) {
+    caption_.reset();
+  } else {
+    caption_ = caption;
+  }
+}
 
 int ConsoleWindow::AutoQueryTicked() const { return ticked_; }
 

@@ -28,7 +28,7 @@ class ConsoleWindow : public MainWindow {
   void SetCellText(int row, int column, const Text& text) override;
   void ShowMessage(const Text& text, const Text& title) override;
 
-  // The last caption written, if any was written.
+  // The last caption written, unless it was empty (a cleared label).
   const std::optional<Text>& Caption() const { return caption_; }
   // Rows in list order; each has a date (column 0) and a progress text (1).
   const std::vector<std::vector<Text>>& Rows() const { return rows_; }

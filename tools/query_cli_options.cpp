@@ -15,6 +15,36 @@ bool IsPlausibleServer(const std::string& server) {
   return true;
 }
 
+// A whole number of seconds from 1 to 3600, digits only.
+bool ParseTimeout(const std::string& text, int& seconds) {
+  if (text.empty() || text.size() > 4) return false;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 3600) return false;
+  seconds = value;
+  return true;
+}
+
+// The value of option `name`: the next argument, or the text after "=".
+// False with `error` set when there is none.
+bool OptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name, const char* what,
+                 std::string& value, std::string& error) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 == args.size()) {
+      error = name + " needs a value (" + what + ")";
+      return false;
+    }
+    value = args[++i];
+  } else {
+    value = arg.substr(name.size() + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions& options, std::string& error) {
@@ -31,17 +61,18 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
       return true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0) {
+      std::string value;
+      if (!OptionValue(args, i, "--timeout", "SECONDS", value, error)) return false;
+      int seconds = 0;
+      if (!ParseTimeout(value, seconds)) {
+        error = "--timeout: \"" + value + "\" is not a number of seconds from 1 to 3600";
+        return false;
+      }
+      options.timeoutSeconds = seconds;
     } else if (arg == "--server" || arg.rfind("--server=", 0) == 0) {
       std::string value;
-      if (arg == "--server") {
-        if (i + 1 == args.size()) {
-          error = "--server needs a value (HOST or HOST:PORT)";
-          return false;
-        }
-        value = args[++i];
-      } else {
-        value = arg.substr(9);
-      }
+      if (!OptionValue(args, i, "--server", "HOST or HOST:PORT", value, error)) return false;
       if (!IsPlausibleServer(value)) {
         error = "--server: \"" + value + "\" is not HOST or HOST:PORT";
         return false;
@@ -63,7 +94,7 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
 }
 
 const char* QueryCliHelp() {
-  return R"(Usage: morvessa-query [--json] [--server HOST[:PORT]] LOT PHONE
+  return R"(Usage: morvessa-query [--json] [--server HOST[:PORT]] [--timeout SECONDS] LOT PHONE
 
 Asks the repair-tracking server for the repair with the given LOT number and
 the last six digits of the registered phone number, exactly as the window's
@@ -83,25 +114,49 @@ Options:
   --json               print one JSON object instead of lines (see below)
   --server HOST[:PORT] the server to ask; default: the MORVESSA_SERVER
                        environment variable when set, else the maker's server
+  --timeout SECONDS    give up when connecting, or waiting for the next byte
+                       of the answer, takes longer (1 to 3600; default 60 for
+                       connecting and 30 for the answer)
   -h, --help           print this text and exit
 
 Plain output (UTF-8): the summary line, then one line per progress entry,
-date and progress text separated by a tab. A message goes to standard error
-as its title, ": " and its text, with --json too.
+date and progress text separated by a tab. A repair the server knows but has
+no progress entry for yet prints its summary line ending in "目前共有0条记录".
+A message goes to standard error as its title, ": " and its text, with
+--json too; when the query got no usable answer, the text is a sentence
+saying why, then the failing library's own text on a line of its own.
 
 JSON output: exactly one object on standard output,
   {"summary": SUMMARY, "rows": [{"date": ..., "progress": ...}, ...],
-   "message": null or {"title": ..., "text": ...}}
-where SUMMARY is the last summary line written, or null when none was.
+   "message": null or {"title": ..., "text": ...},
+   "error": null or {"kind": KIND, "detail": ...}}
+where SUMMARY is the last summary line written, or null when none was, and
+"error" is set exactly when the exit status is 4.
+
+Kinds of failure (KIND):
+  dns              the server's name could not be resolved
+  refused          the server refused the connection
+  timeout          connecting or waiting for the answer took too long
+  tls              the certificate or the TLS handshake was refused
+  network          the connection broke, or the answer was incomplete
+  http-status      the server answered with a status other than 2xx; the
+                   detail is its status line
+  unreadable-page  the page holds neither the summary fields nor any
+                   progress entry: the server's layout has changed
+  too-large        the answer was larger than the client accepts
+  cancelled        the query was stopped
+  engine-missing   no regular-expression engine could be created
 
 Exit status:
-  0  at least one progress entry was shown
-  1  the query ended with no entry and no message (no record in the page,
-     a page in another layout, or no answer from the server)
+  0  the server has a record of this LOT and phone: its summary line and
+     progress entries (possibly none yet) were printed
   2  a message about the inputs (LOT empty, phone shorter than six bytes),
      a command line that is not valid, or an argument that is not valid
      UTF-8 or holds a character GBK cannot write; nothing is sent then
   3  the server answered that it has no record of this LOT and phone
+  4  no usable answer: see the message on standard error, or "error"
+  (1 is no longer used: an answer with nothing to show is status 0 when the
+  record exists and 4 when the page could not be read)
 )";
 }
 

@@ -11,6 +11,7 @@ struct QueryCliOptions {
   bool help = false;
   bool json = false;
   std::optional<std::string> server;  // HOST or HOST:PORT, when given
+  std::optional<int> timeoutSeconds;  // bound of each wait of the request, when given
   std::string lot;                    // UTF-8, as typed
   std::string phone;                  // UTF-8, as typed
 };

@@ -3,6 +3,7 @@
 // against a console window, print what the window would show.
 #include "tools/query_client.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,10 @@ namespace morvessa::tools {
 namespace {
 
 enum ExitStatus {
-  kRowsShown = 0,
-  kNothingShown = 1,
+  kRecordShown = 0,
   kInputRefused = 2,
   kNoRecord = 3,
+  kNoUsableAnswer = 4,
 };
 
 // `utf8` in GBK, or false with `error` set when it is not valid UTF-8 or holds
@@ -46,7 +47,7 @@ void PrintPlain(const ConsoleWindow& window, ClientOutput& output) {
   output.Out(out);
 }
 
-void PrintJson(const ConsoleWindow& window, ClientOutput& output) {
+void PrintJson(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
   std::string out = "{\"summary\": ";
   out += window.Caption() ? JsonString(GbkToUtf8(*window.Caption())) : "null";
   out += ", \"rows\": [";
@@ -63,15 +64,25 @@ void PrintJson(const ConsoleWindow& window, ClientOutput& output) {
   } else {
     out += "null";
   }
+  out += ", \"error\": ";
+  if (record.outcome == QueryOutcome::Failed && record.failure) {
+    out += "{\"kind\": " + JsonString(FailureKindName(record.failure->kind)) + ", \"detail\": " +
+           JsonString(GbkToUtf8(record.failure->detail)) + "}";
+  } else {
+    out += "null";
+  }
   out += "}\n";
   output.Out(out);
 }
 
-int StatusOf(const ConsoleWindow& window) {
-  if (const auto& message = window.LastMessage()) {
-    return message->text == NotFoundMessage() ? kNoRecord : kInputRefused;
+int StatusOf(const RepairRecord& record) {
+  switch (record.outcome) {
+    case QueryOutcome::Found: return kRecordShown;
+    case QueryOutcome::NotFound: return kNoRecord;
+    case QueryOutcome::RefusedInput: return kInputRefused;
+    case QueryOutcome::Failed: break;
   }
-  return window.Rows().empty() ? kNothingShown : kRowsShown;
+  return kNoUsableAnswer;
 }
 
 }  // namespace
@@ -98,14 +109,18 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output) {
   window.SetEditText(EditBox::Lot, lot);
   window.SetEditText(EditBox::Phone, phone);
   const Text server = options.server ? Text(*options.server) : QueryServerFromEnvironment();
-  QueryCommand(window, server);
+  FetchBounds bounds;
+  if (options.timeoutSeconds) {
+    bounds.timeouts.connect = bounds.timeouts.idle = std::chrono::seconds(*options.timeoutSeconds);
+  }
+  const RepairRecord record = QueryCommand(window, server, bounds);
 
   if (options.json) {
-    PrintJson(window, output);
+    PrintJson(window, record, output);
   } else {
     PrintPlain(window, output);
   }
-  return StatusOf(window);
+  return StatusOf(record);
 }
 
 }  // namespace morvessa::tools

@@ -2,16 +2,63 @@
 
 #include <cstdlib>
 
+#include "app/failure_text.h"
 #include "app/page_analysis.h"
 #include "textops/gbk.h"
-#include "web/fetch_page.h"
 
 namespace morvessa {
 namespace {
 
 constexpr const char* kSummarySeparator = "    ";  // four blanks
 
+bool IsSuccessStatus(int status) { return status >= 200 && status <= 299; }
+
+bool HasContent(const PageContent& content) {
+  if (!content.entries.empty()) return true;
+  for (const Text& field : content.summary) {
+    if (!field.empty()) return true;
+  }
+  return false;
+}
+
+RepairRecord FailedRecord(Failure failure) {
+  RepairRecord record;
+  record.outcome = QueryOutcome::Failed;
+  record.failure = std::move(failure);
+  return record;
+}
+
+RepairRecord RefusedRecord(InputFault fault) {
+  RepairRecord record;
+  record.outcome = QueryOutcome::RefusedInput;
+  record.inputFault = fault;
+  return record;
+}
+
 }  // namespace
+
+void ShowRepairRecord(MainWindow& window, const PageContent& content) {
+  const auto& fields = content.summary;
+  const Text captionHead = fields[0] + kSummarySeparator + fields[1] + kSummarySeparator + fields[2] +
+                           kSummarySeparator + Gbk("目前共有");
+  static const Text kCaptionTail = Gbk("条记录");
+  if (content.entries.empty()) {
+    // A repair the server knows but has no progress for yet: the summary
+    // still tells its state.
+    window.SetSummaryCaption(captionHead + "0" + kCaptionTail);
+    return;
+  }
+  Text caption;  // reused, so that a page of many entries does not allocate one per entry
+  int entryNumber = 0;
+  for (const ProgressEntry& entry : content.entries) {
+    const int row = window.AppendRow();
+    window.SetCellText(row, kDateColumn, entry.date);
+    window.SetCellText(row, kProgressColumn, entry.progress);
+    // Written once per entry, so that it ends by showing the number of entries.
+    caption.assign(captionHead).append(IntToText(++entryNumber)).append(kCaptionTail);
+    window.SetSummaryCaption(caption);
+  }
+}
 
 Text QueryServerFromEnvironment() {
   const char* server = std::getenv("MORVESSA_SERVER");
@@ -33,48 +80,98 @@ const Text& NotFoundMessage() {
   return kMessage;
 }
 
-void ShowRepairRecord(MainWindow& window, const PageContent& content) {
-  const auto& fields = content.summary;
-  const Text captionHead = fields[0] + kSummarySeparator + fields[1] + kSummarySeparator + fields[2] +
-                           kSummarySeparator + Gbk("目前共有");
-  static const Text kCaptionTail = Gbk("条记录");
-  Text caption;  // reused, so that a page of many entries does not allocate one per entry
-  int entryNumber = 0;
-  for (const ProgressEntry& entry : content.entries) {
-    const int row = window.AppendRow();
-    window.SetCellText(row, kDateColumn, entry.date);
-    window.SetCellText(row, kProgressColumn, entry.progress);
-    // Written once per entry, so that it ends by showing the number of entries.
-    caption.assign(captionHead).append(IntToText(++entryNumber)).append(kCaptionTail);
-    window.SetSummaryCaption(caption);
+const Text& QueryFailedTitle() {
+  static const Text kTitle = Gbk("查询失败");
+  return kTitle;
+}
+
+const Text& InputFaultMessage(InputFault fault) {
+  static const Text kLotMissing = Gbk("请输入LOT编号");
+  static const Text kPhoneTooShort = Gbk("电话后6位长度错误");
+  static const Text kNone;
+  switch (fault) {
+    case InputFault::LotMissing: return kLotMissing;
+    case InputFault::PhoneTooShort: return kPhoneTooShort;
+    case InputFault::None: break;
+  }
+  return kNone;
+}
+
+const Text& InputFaultTitle() {
+  static const Text kTitle = Gbk("错误");
+  return kTitle;
+}
+
+QueryStart StartQuery(MainWindow& window, const Text& server) {
+  window.DeleteAllRows();
+  window.SetSummaryCaption({});
+  const Text lot = window.EditText(EditBox::Lot);
+  if (lot.empty()) return {std::nullopt, RefusedRecord(InputFault::LotMissing)};
+  // Six bytes or more pass, whatever they are.
+  const Text phone = window.EditText(EditBox::Phone);
+  if (phone.size() < 6) return {std::nullopt, RefusedRecord(InputFault::PhoneTooShort)};
+  // Both inputs go into the URL byte for byte: no trimming, no escaping.
+  return {QueryUrlPrefix(server) + lot + "&Type=Tel&Param=" + phone, {}};
+}
+
+RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report) {
+  if (report.failure) return FailedRecord(*report.failure);
+  RepairRecord record;
+  if (page == NotFoundAnswer()) {
+    // The server says so with any status: the message is the same.
+    record.outcome = QueryOutcome::NotFound;
+    return record;
+  }
+  if (report.status == 0) return FailedRecord({FailureKind::Network, 0, "no answer from the server"});
+  if (!IsSuccessStatus(report.status)) {
+    return FailedRecord({FailureKind::HttpStatus, report.status, report.statusLine});
+  }
+  record.content = AnalysePage(page);
+  if (!HasContent(record.content)) {
+    return FailedRecord({FailureKind::UnreadablePage, 0,
+                         "neither summary fields nor progress entries in a page of " + std::to_string(page.size()) +
+                             " bytes"});
+  }
+  record.outcome = QueryOutcome::Found;
+  return record;
+}
+
+RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds) {
+  FetchReport report;
+  const Text page = FetchPageWithin(bounds, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr,
+                                    nullptr, nullptr, &report);
+  // A run the user stopped shows nothing, whatever arrived meanwhile.
+  if (bounds.cancel != nullptr && bounds.cancel->Cancelled()) {
+    return FailedRecord({FailureKind::Cancelled, 0, "stopped by the user"});
+  }
+  return RecordFromAnswer(page, report);
+}
+
+void ShowRepairRecord(MainWindow& window, const RepairRecord& record) {
+  switch (record.outcome) {
+    case QueryOutcome::Found:
+      ShowRepairRecord(window, record.content);
+      return;
+    case QueryOutcome::NotFound:
+      window.ShowMessage(NotFoundMessage(), QueryFailedTitle());
+      return;
+    case QueryOutcome::RefusedInput:
+      window.ShowMessage(InputFaultMessage(record.inputFault), InputFaultTitle());
+      return;
+    case QueryOutcome::Failed: {
+      const Failure failure = record.failure.value_or(Failure{});
+      if (failure.kind == FailureKind::Cancelled) return;
+      window.ShowMessage(FailureMessage(failure), QueryFailedTitle());
+      return;
+    }
   }
 }
 
-
-void QueryCommand(MainWindow& window, const Text& server) {
-  // The list is emptied before any check, so that a stopped run leaves it
-  // empty too; the caption is left as it is.
-  window.DeleteAllRows();
-  const Text lot = window.EditText(EditBox::Lot);
-  if (lot.empty()) {
-    window.ShowMessage(Gbk("请输入LOT编号"), Gbk("错误"));
-    return;
-  }
-  const Text phone = window.EditText(EditBox::Phone);
-  if (phone.size() < 6) {
-    window.ShowMessage(Gbk("电话后6位长度错误"), Gbk("错误"));
-    return;
-  }
-  // Both inputs go into the URL byte for byte: no trimming, no escaping.
-  const Text url = QueryUrlPrefix(server) + lot + "&Type=Tel&Param=" + phone;
-  const Text page = FetchPage(url);
-  if (page == NotFoundAnswer()) {
-    window.ShowMessage(NotFoundMessage(), Gbk("查询失败"));
-    return;
-  }
-  // Any other page, the empty page of a failed request included, is read
-  // for entries; a page in another layout simply yields none.
-  ShowRepairRecord(window, AnalysePage(page));
+RepairRecord QueryCommand(MainWindow& window, const Text& server, const FetchBounds& bounds) {
+  const QueryStart start = StartQuery(window, server);
+  const RepairRecord record = start.url ? FetchRepairRecord(*start.url, bounds) : start.refused;
+  ShowRepairRecord(window, record);
+  return record;
 }
 
 }  // namespace morvessa

@@ -1,10 +1,24 @@
 // The query command: asks the repair-tracking server for the record of the
 // LOT and phone digits in the window's edit boxes and shows the answer.
+//
+// A run has three parts, so that the fetch can run on another thread than
+// the window:
+//   StartQuery        window thread: empties the list and the summary line,
+//                     reads and checks the inputs;
+//   FetchRepairRecord any thread: the request and the reading of the answer,
+//                     giving a RepairRecord (RecordFromAnswer is its pure
+//                     part);
+//   ShowRepairRecord  window thread: shows the record.
+// QueryCommand runs the three in a row on the calling thread.
 #pragma once
+
+#include <optional>
 
 #include "app/main_window.h"
 #include "app/repair_record.h"
+#include "platform/http/cancel_token.h"
 #include "textops/text.h"
+#include "web/fetch_bounds.h"
 
 namespace morvessa {
 
@@ -28,12 +42,58 @@ const Text& NotFoundAnswer();
 // The message a run shows when the page is NotFoundAnswer (title "查询失败").
 const Text& NotFoundMessage();
 
-// One run of the query against `window`, asking `server`.
-void QueryCommand(MainWindow& window, const Text& server);
+// The title of the messages of a run that got no usable answer: "查询失败".
+const Text& QueryFailedTitle();
 
-// The last steps of a run, once a page other than NotFoundAnswer has been
-// analysed: appends one row per entry and writes the summary line after each.
-// Leaves the caption alone when there is no entry.
+// The message (and its title "错误") by which an input check refuses a run.
+const Text& InputFaultMessage(InputFault fault);
+const Text& InputFaultTitle();
+
+// What the window thread hands on after the checks: the request URL when the
+// inputs pass (LOT and phone inserted byte for byte, nothing escaped or
+// trimmed); otherwise nothing, and `refused` is the RefusedInput record.
+struct QueryStart {
+  std::optional<Text> url;
+  RepairRecord refused;
+};
+
+// The first steps of a run: empties the list and the summary line (before any
+// check, so that a refused or failed run never leaves another repair's
+// result on screen), then reads the LOT, checks it, reads the phone digits
+// and checks them. Shows nothing.
+QueryStart StartQuery(MainWindow& window, const Text& server);
+
+// The record an answer gives: `report` is what FetchPageWithin reported and
+// `page` the text it returned.
+//  - a fetch that failed (or was cancelled): Failed with its failure;
+//  - the not-found answer, whatever the HTTP status: NotFound;
+//  - a final status outside 2xx: Failed, kind HttpStatus, the status as the
+//    code and the status line as the detail;
+//  - a page with neither a summary field nor an entry: Failed, kind
+//    UnreadablePage;
+//  - anything else: Found, with the summary fields and the entries (possibly
+//    none yet).
+RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report);
+
+// Fetches `url` within `bounds` and reads the answer. When `bounds.cancel`
+// has been raised by the time the fetch returns, the record is Failed with
+// kind Cancelled, whatever arrived. Safe to call on any thread.
+RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds = {});
+
+// Shows `record` on a window that StartQuery has cleared:
+//  - Found: one row per entry, the summary line written after each with the
+//    running count ("目前共有0条记录" once when there is no entry yet);
+//  - NotFound: the not-found message; RefusedInput: the check's message;
+//  - Failed: one message titled "查询失败" with the kind's sentence and the
+//    detail on a second line; a cancelled run shows nothing.
+void ShowRepairRecord(MainWindow& window, const RepairRecord& record);
+
+// The Found part of ShowRepairRecord: the rows and the summary line of a
+// result page.
 void ShowRepairRecord(MainWindow& window, const PageContent& content);
+
+// One whole run against `window`, asking `server`, on the calling thread.
+// Returns the record it showed.
+RepairRecord QueryCommand(MainWindow& window, const Text& server, const FetchBounds& bounds = {});
 
 }  // namespace morvessa

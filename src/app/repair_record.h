@@ -37,10 +37,18 @@ enum class QueryOutcome {
   Failed,        // no usable answer; `failure` says why
 };
 
+// Which input check refused a run.
+enum class InputFault {
+  None,
+  LotMissing,     // the LOT text is empty
+  PhoneTooShort,  // the phone text has fewer than 6 bytes
+};
+
 struct RepairRecord {
   QueryOutcome outcome = QueryOutcome::Failed;
-  PageContent content;             // Found only
-  std::optional<Failure> failure;  // Failed only
+  PageContent content;                    // Found only
+  std::optional<Failure> failure;         // Failed only
+  InputFault inputFault = InputFault::None;  // RefusedInput only
 
   friend bool operator==(const RepairRecord&, const RepairRecord&) = default;
 };

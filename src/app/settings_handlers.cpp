@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/query_command.h"
+#include "app/settings_file_write.h"
 #include "platform/profile/profile_file.h"
 #include "textops/gbk.h"
 
@@ -31,15 +32,49 @@ Text ReadSetting(const DirectoryProvider& provider, const Text& key) {
   return ReadProfileString(SettingsFilePath(provider), kSection, key, "", kValueBufferSize);
 }
 
-// A failed write is not reported: the box keeps the state the click gave it.
-void WriteSetting(const DirectoryProvider& provider, const Text& key, const Text& value) {
-  WriteProfileString(SettingsFilePath(provider), kSection, key, value);
+// 1 when the file at the settings path turns auto-query on at the next start.
+int StoredFlag(const DirectoryProvider& provider) {
+  return PathExists(SettingsFilePath(provider)) && ReadSetting(provider, AutoQueryKey()) == "1" ? 1 : 0;
 }
 
 // Shows why the inputs cannot be remembered and unticks the box.
 void RefuseAutoQuery(MainWindow& window, const Text& message) {
   window.ShowMessage(message, DefaultMessageTitle());
   window.SetAutoQueryTicked(0);
+}
+
+// Tells that the file could not be changed, and shows what the kept file says.
+void ReportKeptFile(MainWindow& window, const DirectoryProvider& provider, const Text& message) {
+  window.ShowMessage(message, DefaultMessageTitle());
+  window.SetAutoQueryTicked(StoredFlag(provider));
+}
+
+void StoreAutoQuery(MainWindow& window, const DirectoryProvider& provider) {
+  if (window.EditText(EditBox::Lot).empty() || window.EditText(EditBox::Phone).empty()) {
+    RefuseAutoQuery(window, Gbk("LOT编号或电话后6位为空，下次无法自动查询"));
+    return;
+  }
+  if (window.EditText(EditBox::Phone).size() < 6) {
+    RefuseAutoQuery(window, Gbk("电话后6位长度错误，下次无法自动查询"));
+    return;
+  }
+  // One replacement of the whole file: it never holds the flag without the
+  // inputs it goes with.
+  const ProfileEntries entries = {{AutoQueryKey(), "1"},
+                                  {LotKey(), window.EditText(EditBox::Lot)},
+                                  {PhoneKey(), window.EditText(EditBox::Phone)}};
+  if (!WriteProfileStrings(SettingsFilePath(provider), kSection, entries)) {
+    ReportKeptFile(window, provider, Gbk("无法写入设置文件“配置.ini”，自动查询设置没有保存。"));
+  }
+}
+
+void ForgetAutoQuery(MainWindow& window, const DirectoryProvider& provider) {
+  // A file that is already gone is no error; one that is still there and
+  // still says "1" is.
+  DeleteFileAt(SettingsFilePath(provider));
+  if (StoredFlag(provider) == 1) {
+    ReportKeptFile(window, provider, Gbk("无法删除设置文件“配置.ini”，下次启动仍会自动查询。"));
+  }
 }
 
 }  // namespace
@@ -49,43 +84,32 @@ std::filesystem::path SettingsFilePath(const DirectoryProvider& provider) {
 }
 
 void OnAutoQueryClicked(MainWindow& window, const DirectoryProvider& provider) {
-  // The checks run whichever way the click turned the box: unticking with
-  // an empty input keeps the file, and with it the next automatic query.
-  if (window.EditText(EditBox::Lot).empty() || window.EditText(EditBox::Phone).empty()) {
-    RefuseAutoQuery(window, Gbk("LOT编号或电话后6位为空，下次无法自动查询"));
-    return;
-  }
-  if (window.EditText(EditBox::Phone).size() < 6) {
-    RefuseAutoQuery(window, Gbk("电话后6位长度错误，下次无法自动查询"));
-    return;
-  }
   if (window.AutoQueryTicked() == 1) {
-    // Three writes of their own, in this order; each rebuilds the path.
-    WriteSetting(provider, AutoQueryKey(), "1");
-    WriteSetting(provider, LotKey(), window.EditText(EditBox::Lot));
-    WriteSetting(provider, PhoneKey(), window.EditText(EditBox::Phone));
+    StoreAutoQuery(window, provider);
   } else {
-    // Auto-query is switched off by removing the whole file; a file that is
-    // already gone is no error.
-    DeleteFileAt(SettingsFilePath(provider));
+    ForgetAutoQuery(window, provider);
   }
 }
 
-void OnWindowCreated(MainWindow& window, const DirectoryProvider& provider, const Text& server) {
+bool LoadAutoQuerySettings(MainWindow& window, const DirectoryProvider& provider) {
   // Anything of that name counts, a directory too; a directory then reads as
   // empty texts and so leaves auto-query off.
   if (!PathExists(SettingsFilePath(provider))) {
     window.SetAutoQueryTicked(0);
-    return;
+    return false;
   }
   if (ReadSetting(provider, AutoQueryKey()) != "1") {
     window.SetAutoQueryTicked(0);
-    return;
+    return false;
   }
   window.SetAutoQueryTicked(1);
   window.SetEditText(EditBox::Lot, ReadSetting(provider, LotKey()));
   window.SetEditText(EditBox::Phone, ReadSetting(provider, PhoneKey()));
-  QueryCommand(window, server);
+  return true;
+}
+
+void OnWindowCreated(MainWindow& window, const DirectoryProvider& provider, const Text& server) {
+  if (LoadAutoQuerySettings(window, provider)) QueryCommand(window, server);
 }
 
 }  // namespace morvessa

@@ -17,12 +17,24 @@ using DirectoryProvider = std::function<std::filesystem::path()>;
 // The settings file "配置.ini" in the directory `provider` gives.
 std::filesystem::path SettingsFilePath(const DirectoryProvider& provider);
 
-// Stores the two inputs (box ticked) or deletes the settings file (unticked),
-// after checking the inputs.
+// The click handler, after the click has toggled the box.
+//  Ticked: checks the inputs (a refusal shows its message and unticks the
+//  box, leaving the file alone), then writes the three keys in one
+//  replacement of the file.
+//  Unticked: deletes the settings file, whatever the edit boxes hold, without
+//  a message.
+// A write or delete that fails is told in a message box, and the box then
+// shows the flag of the file that was kept, so that it never claims what the
+// next start will not do.
 void OnAutoQueryClicked(MainWindow& window, const DirectoryProvider& provider);
 
-// Reads the settings file at start-up; when auto-query is on, ticks the box,
-// fills the edit boxes and runs QueryCommand against `server`.
+// The start-up part of the created handler: reads the settings file; when
+// auto-query is on, ticks the box, fills the edit boxes and returns true (the
+// caller then runs the query); otherwise unticks the box and returns false.
+bool LoadAutoQuerySettings(MainWindow& window, const DirectoryProvider& provider);
+
+// LoadAutoQuerySettings, then QueryCommand against `server` on this thread
+// when auto-query is on.
 void OnWindowCreated(MainWindow& window, const DirectoryProvider& provider, const Text& server);
 
 }  // namespace morvessa

@@ -1,15 +1,16 @@
 // morvessa: the repair-tracking window.
 //
 // Start-up order: the current directory becomes the program's directory, the
-// window is created hidden, the created handler runs to its end (with the
-// start-up query when auto-query is on), then the window is shown and events
-// are handled until it closes.
+// window is created hidden, the settings are read, the start-up query runs to
+// its end when auto-query is on, then the window is shown and events are
+// handled until it closes.
 #include <QApplication>
 #include <filesystem>
 #include <system_error>
 
 #include "app/query_command.h"
 #include "app/settings_handlers.h"
+#include "gui/qt_translations.h"
 #include "gui/startup.h"
 #include "platform/profile/program_directory.h"
 
@@ -29,15 +30,21 @@ int main(int argc, char* argv[]) {
   QApplication application(qtArgc, qtArgv);
   // Lets the desktop match the window with morvessa.desktop and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("morvessa"));
+  morvessa::gui::InstallQtTranslations();
 
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
   const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::ProgramDirectory(); };
 
   morvessa::gui::EventHandlers handlers;
   handlers.windowCreated = [&](morvessa::MainWindow& window) {
-    morvessa::OnWindowCreated(window, settingsDirectory, server);
+    return morvessa::LoadAutoQuerySettings(window, settingsDirectory);
   };
-  handlers.queryClicked = [&](morvessa::MainWindow& window) { morvessa::QueryCommand(window, server); };
+  handlers.startQuery = [&](morvessa::MainWindow& window) { return morvessa::StartQuery(window, server); };
+  handlers.fetchRecord = [](const morvessa::Text& url, const morvessa::CancelToken& cancel) {
+    morvessa::FetchBounds bounds;
+    bounds.cancel = &cancel;
+    return morvessa::FetchRepairRecord(url, bounds);
+  };
   handlers.autoQueryClicked = [&](morvessa::MainWindow& window) {
     morvessa::OnAutoQueryClicked(window, settingsDirectory);
   };

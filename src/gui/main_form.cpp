@@ -38,7 +38,7 @@ MainForm::MainForm(QWidget* parent)
 
   // Creation order is also the stacking order; the focus order is set below.
   lotCaption_ = Place(new SingleLineLabel(QStringLiteral("LOT编号："), this), "标签2", 20, 16, 56, 24);
-  lotEdit_ = Place(new QLineEdit(this), "编辑框1", 86, 16, 144, 20);
+  lotEdit_ = Place(new SingleLineEdit(this), "编辑框1", 86, 16, 144, 20);
   queryButton_ = Place(new QPushButton(QStringLiteral("查询"), this), "按钮1", 246, 25, 80, 32);
   phoneCaption_ = Place(new SingleLineLabel(QStringLiteral("电话后6位："), this), "标签3", 14, 48, 72, 24);
   phoneEdit_ = Place(new PhoneDigitsEdit(this), "编辑框2", 86, 49, 144, 20);
@@ -49,8 +49,6 @@ MainForm::MainForm(QWidget* parent)
 
   // The LOT box takes text of any length, from the user and the program.
   lotEdit_->setMaxLength(std::numeric_limits<int>::max());
-  // Text comes in by typing and pasting; neither box takes dropped text.
-  lotEdit_->setAcceptDrops(false);
   // Not a default button: Enter must not click it.
   queryButton_->setAutoDefault(false);
   queryButton_->setDefault(false);
@@ -67,6 +65,8 @@ MainForm::MainForm(QWidget* parent)
     control->installEventFilter(this);
   }
   lotEdit_->setFocus();
+  // "复制全部" starts with the summary line.
+  reportList_->setHeadLineSource([this] { return summaryLabel_->text(); });
 
   // `clicked` comes from the user only, after the box has toggled.
   connect(queryButton_, &QPushButton::clicked, this, [this] {
@@ -84,6 +84,32 @@ void MainForm::centreOnPrimaryScreen() {
   }
   const QRect area = screen->geometry();
   move(area.x() + (area.width() - kOuterSize.width()) / 2, area.y() + (area.height() - kOuterSize.height()) / 2);
+}
+
+void MainForm::setBusy(bool busy) {
+  if (busy == busy_) {
+    return;
+  }
+  busy_ = busy;
+  if (busy) {
+    focusBeforeBusy_ = focusWidget();
+  }
+  for (QWidget* control : {static_cast<QWidget*>(lotEdit_), static_cast<QWidget*>(phoneEdit_),
+                           static_cast<QWidget*>(queryButton_), static_cast<QWidget*>(autoQueryBox_)}) {
+    control->setEnabled(!busy);
+  }
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+    // The disabled control's focus goes to the list, where Esc still works.
+    if (focusWidget() == nullptr || !focusWidget()->isEnabled()) {
+      reportList_->setFocus();
+    }
+    return;
+  }
+  unsetCursor();
+  if (focusBeforeBusy_ != nullptr) {
+    focusBeforeBusy_->setFocus();
+  }
 }
 
 bool MainForm::handleWindowKey(QKeyEvent* event) {

@@ -7,13 +7,14 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
 
 #include "gui/phone_digits_edit.h"
 #include "gui/report_list.h"
+#include "gui/single_line_edit.h"
 #include "gui/single_line_label.h"
 
 namespace morvessa::gui {
@@ -38,7 +39,14 @@ class MainForm : public QWidget {
   // Places the outer frame in the middle of the primary screen.
   void centreOnPrimaryScreen();
 
-  QLineEdit* lotEdit() const { return lotEdit_; }
+  // While a query runs: the edit boxes, the button and the check box take no
+  // input (so no second run can start and nothing the run reads changes) and
+  // the pointer shows busy; the list can still be read and Esc still closes.
+  // Leaving the state gives the focus back to the control that had it.
+  void setBusy(bool busy);
+  bool isBusy() const { return busy_; }
+
+  SingleLineEdit* lotEdit() const { return lotEdit_; }
   PhoneDigitsEdit* phoneEdit() const { return phoneEdit_; }
   QPushButton* queryButton() const { return queryButton_; }
   QCheckBox* autoQueryBox() const { return autoQueryBox_; }
@@ -58,7 +66,7 @@ class MainForm : public QWidget {
   bool handleWindowKey(QKeyEvent* event);
 
   SingleLineLabel* lotCaption_;
-  QLineEdit* lotEdit_;
+  SingleLineEdit* lotEdit_;
   QPushButton* queryButton_;
   SingleLineLabel* phoneCaption_;
   PhoneDigitsEdit* phoneEdit_;
@@ -66,6 +74,9 @@ class MainForm : public QWidget {
   QGroupBox* resultGroup_;
   SingleLineLabel* summaryLabel_;
   ReportList* reportList_;
+
+  bool busy_ = false;
+  QPointer<QWidget> focusBeforeBusy_;
 
   std::function<void()> onQuery_;
   std::function<void()> onAutoQuery_;

@@ -1,15 +1,8 @@
 #include "gui/phone_digits_edit.h"
 
-#include <QAction>
-#include <QContextMenuEvent>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <limits>
-#include <memory>
 
 #include "gui/qt_text.h"
 
@@ -44,12 +37,10 @@ QString PrefixWithin(const QString& text, int room) {
 
 }  // namespace
 
-PhoneDigitsEdit::PhoneDigitsEdit(QWidget* parent) : QLineEdit(parent) {
+PhoneDigitsEdit::PhoneDigitsEdit(QWidget* parent) : SingleLineEdit(parent) {
   // The six-byte limit is applied here, in bytes; Qt's own limit counts
   // characters and would also cut text set by the program.
   setMaxLength(std::numeric_limits<int>::max());
-  // Dropped text would bypass both the filter and the limit.
-  setAcceptDrops(false);
 }
 
 int PhoneDigitsEdit::roomForInsertion() const {
@@ -68,37 +59,21 @@ void PhoneDigitsEdit::insertTyped(const QString& typed) {
   }
 }
 
-void PhoneDigitsEdit::pasteWithinLimit(QClipboard::Mode mode) {
-  if (isReadOnly()) {
-    return;
-  }
-  QString clip = QGuiApplication::clipboard()->text(mode);
-  // A single-line box takes the clipboard text up to its first line break.
-  for (qsizetype i = 0; i < clip.size(); ++i) {
-    if (clip.at(i) == u'\r' || clip.at(i) == u'\n') {
-      clip.truncate(i);
-      break;
-    }
-  }
-  const QString fitting = PrefixWithin(clip, roomForInsertion());
+void PhoneDigitsEdit::insertPasted(const QString& line) {
+  const QString fitting = PrefixWithin(line, roomForInsertion());
   if (!fitting.isEmpty()) {
     insert(fitting);
   }
 }
 
 void PhoneDigitsEdit::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Paste)) {
-    pasteWithinLimit();
-    event->accept();
-    return;
-  }
   if (IsTypedCharacter(event->text()) &&
       !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
     insertTyped(event->text());
     event->accept();
     return;
   }
-  QLineEdit::keyPressEvent(event);
+  SingleLineEdit::keyPressEvent(event);
 }
 
 void PhoneDigitsEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -111,31 +86,6 @@ void PhoneDigitsEdit::inputMethodEvent(QInputMethodEvent* event) {
     insertTyped(committed);
   }
   event->accept();
-}
-
-void PhoneDigitsEdit::contextMenuEvent(QContextMenuEvent* event) {
-  // The menu's Paste entry goes through the same limit as Ctrl+V. Qt names
-  // the entry with the same translated text as here, followed by a tab and
-  // the shortcut where shortcuts are shown.
-  const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
-  const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-  for (QAction* action : menu->actions()) {
-    if (action->text().section(u'\t', 0, 0) == pasteText) {
-      disconnect(action, &QAction::triggered, nullptr, nullptr);
-      connect(action, &QAction::triggered, this, [this] { pasteWithinLimit(); });
-    }
-  }
-  menu->exec(event->globalPos());
-}
-
-void PhoneDigitsEdit::mouseReleaseEvent(QMouseEvent* event) {
-  // The X11 middle-button paste of the primary selection, within the limit.
-  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-    pasteWithinLimit(QClipboard::Selection);
-    event->accept();
-    return;
-  }
-  QLineEdit::mouseReleaseEvent(event);
 }
 
 }  // namespace morvessa::gui

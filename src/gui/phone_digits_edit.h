@@ -10,26 +10,22 @@
 // when the box loses the focus.
 #pragma once
 
-#include <QClipboard>
-#include <QLineEdit>
+#include "gui/single_line_edit.h"
 
 namespace morvessa::gui {
 
-class PhoneDigitsEdit : public QLineEdit {
+class PhoneDigitsEdit : public SingleLineEdit {
  public:
   static constexpr int kMaxBytes = 6;
 
   explicit PhoneDigitsEdit(QWidget* parent = nullptr);
 
-  // Inserts the first line of the clipboard text in place of the selection,
-  // as far as it fits into the limit without splitting a character.
-  void pasteWithinLimit(QClipboard::Mode mode = QClipboard::Clipboard);
-
  protected:
+  // Pasted text is not filtered, only cut to what fits without splitting a
+  // character.
+  void insertPasted(const QString& line) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   // Bytes that may be inserted in place of the selection; 0 or less when the

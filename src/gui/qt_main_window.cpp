@@ -1,10 +1,28 @@
 #include "gui/qt_main_window.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 
 #include "gui/qt_text.h"
 
 namespace morvessa::gui {
+namespace {
+
+// A window manager draws the caption in the width the box asks for, and a
+// box with a short text would cut its title to "…". The box's layout gets a
+// row as wide as the title needs, with room for the caption's buttons.
+void KeepCaptionWhole(QMessageBox& box) {
+  auto* layout = qobject_cast<QGridLayout*>(box.layout());
+  if (layout == nullptr) return;
+  const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+  const int captionButtons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  layout->addItem(new QSpacerItem(titleWidth + captionButtons, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  layout->rowCount(), 0, 1, layout->columnCount());
+}
+
+}  // namespace
 
 QLineEdit* QtMainWindow::editBox(EditBox box) const {
   return box == EditBox::Lot ? form_.lotEdit() : form_.phoneEdit();
@@ -40,6 +58,7 @@ void QtMainWindow::ShowMessage(const Text& text, const Text& title) {
                   QMessageBox::Ok, nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  KeepCaptionWhole(box);
   box.exec();
 }
 

@@ -1,6 +1,11 @@
 #include "gui/report_list.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QHelpEvent>
 #include <QStyle>
 #include <QToolTip>
@@ -95,9 +100,52 @@ QString ReportList::cellText(int row, int column) const {
   return cell ? cell->text() : QString();
 }
 
-}  // namespace morvessa::gui
+QString ReportList::rowText(int row) const { return cellText(row, 0) + u'\t' + cellText(row, 1); }
 
-namespace morvessa::gui {
+QString ReportList::allText() const {
+  QString text = headLine_ ? headLine_() : QString();
+  text += u'\n';
+  for (int row = 0; row < rowCount(); ++row) {
+    text += rowText(row) + u'\n';
+  }
+  return text;
+}
+
+void ReportList::copySelectedRow() const {
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  if (!rows.isEmpty()) {
+    QApplication::clipboard()->setText(rowText(rows.front().row()));
+  }
+}
+
+void ReportList::copyAll() const { QApplication::clipboard()->setText(allText()); }
+
+void ReportList::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    copySelectedRow();
+    event->accept();
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+}
+
+void ReportList::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(QStringLiteral("复制"), this, &ReportList::copySelectedRow);
+  copy->setEnabled(!selectionModel()->selectedRows().isEmpty());
+  menu.addAction(QStringLiteral("复制全部"), this, &ReportList::copyAll);
+  // From the Menu key the event's position is the widget's; open the menu at
+  // the selected row then, or at the top of the list.
+  QPoint at = event->globalPos();
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    const QRect cell = rows.isEmpty() ? QRect() : visualRect(rows.front());
+    at = viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
+  }
+  menu.exec(at);
+  event->accept();
+}
+
 
 bool ReportList::viewportEvent(QEvent* event) {
   if (event->type() != QEvent::ToolTip) {

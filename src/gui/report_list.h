@@ -1,10 +1,12 @@
 // The report list 超级列表框1: two columns, "日期" and "过程", grid lines,
 // whole-row single selection, headers the user can drag into another order,
-// no sorting and no editing. Rows are filled only by the program.
+// no sorting and no editing. Rows are filled only by the program; the user
+// can copy them (Ctrl+C, or the context menu).
 #pragma once
 
 #include <QString>
 #include <QTableWidget>
+#include <functional>
 
 namespace morvessa::gui {
 
@@ -21,7 +23,21 @@ class ReportList : public QTableWidget {
   void setCellText(int row, int column, const QString& text);
   QString cellText(int row, int column) const;
 
+  // Copying: a row as "date<TAB>progress"; all of it as the head line (the
+  // summary line, from the source set here), then every row, one per line.
+  void setHeadLineSource(std::function<QString()> source) { headLine_ = std::move(source); }
+  QString rowText(int row) const;
+  QString allText() const;
+  // Ctrl+C and "复制": the selected row to the clipboard; nothing without one.
+  void copySelectedRow() const;
+  // "复制全部": allText() to the clipboard.
+  void copyAll() const;
+
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  // The right mouse button or the Menu key, on rows or on an empty list:
+  // "复制" (the selected row) and "复制全部".
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   // A cell whose text is cut off shows its whole text as a tooltip.
@@ -32,6 +48,7 @@ class ReportList : public QTableWidget {
   void showSelection(bool shown);
 
   QPalette focusedColours_;
+  std::function<QString()> headLine_;
 };
 
 }  // namespace morvessa::gui

@@ -1,10 +1,14 @@
 #include "gui/startup.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
 
 #include "gui/qt_main_window.h"
+#include "gui/query_runner.h"
+#include "gui/startup_progress.h"
 
 namespace morvessa::gui {
 namespace {
@@ -34,13 +38,97 @@ void ShowCreationFailure() {
   box.exec();
 }
 
+// One query at a time on the form: checks on the GUI thread, the fetch on the
+// runner's worker, the record shown back on the GUI thread.
+class QueryController {
+ public:
+  QueryController(const EventHandlers& handlers, MainForm& form, QtMainWindow& window)
+      : handlers_(handlers), form_(form), window_(window), runner_(handlers.fetchRecord) {}
+
+  bool running() const { return runner_.running(); }
+
+  // Starts a query. Once it has ended (at once after a refused input; never
+  // after a cancelled run), `beforeShow` runs, then the record is shown, then
+  // `ended` runs.
+  void run(std::function<void()> beforeShow = nullptr, std::function<void()> ended = nullptr) {
+    if (runner_.running()) return;
+    if (!handlers_.startQuery) {
+      if (ended) ended();
+      return;
+    }
+    const QueryStart start = handlers_.startQuery(window_);
+    if (!start.url) {
+      show(start.refused, beforeShow, ended);
+      return;
+    }
+    form_.setBusy(true);
+    runner_.start(*start.url, [this, beforeShow = std::move(beforeShow),
+                               ended = std::move(ended)](const RepairRecord& record) {
+      form_.setBusy(false);
+      show(record, beforeShow, ended);
+    });
+  }
+
+  // Stops the query in progress: nothing of it is shown.
+  void cancel() {
+    runner_.cancel();
+    form_.setBusy(false);
+  }
+
+ private:
+  void show(const RepairRecord& record, const std::function<void()>& beforeShow, const std::function<void()>& ended) {
+    if (beforeShow) beforeShow();
+    ShowRepairRecord(window_, record);
+    if (ended) ended();
+  }
+
+  const EventHandlers& handlers_;
+  MainForm& form_;
+  QtMainWindow& window_;
+  QueryRunner runner_;
+};
+
+// The start-up query, run to its end (or until the user stops it) while the
+// main window is hidden.
+void RunStartupQuery(QueryController& queries) {
+  QEventLoop loop;
+  bool ended = false;
+  StartupProgress progress;
+  progress.setCancelHandler([&] {
+    queries.cancel();
+    ended = true;
+    loop.quit();
+  });
+  QTimer showProgress;
+  showProgress.setSingleShot(true);
+  QObject::connect(&showProgress, &QTimer::timeout, &progress, [&] {
+    if (!ended) progress.show();
+  });
+  showProgress.start(StartupProgress::kShowAfterMs);
+  auto dismissProgress = [&] {
+    showProgress.stop();
+    progress.setCancelHandler(nullptr);
+    progress.hide();
+  };
+  // The progress window goes before the record's message box comes.
+  queries.run(dismissProgress, [&] {
+    ended = true;
+    loop.quit();
+  });
+  if (!ended) {
+    loop.exec();
+  }
+  dismissProgress();
+}
+
 }  // namespace
 
 std::unique_ptr<MainForm> CreateMainForm() { return std::make_unique<MainForm>(); }
 
 int RunMainWindow(const EventHandlers& handlers, const FormFactory& createForm) {
   // The event loop ends when the main window closes, not when a message box
-  // shown before it (at start-up, while the window is hidden) closes.
+  // or the progress window shown before it (at start-up, while the window is
+  // hidden) closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
   const std::unique_ptr<MainForm> form = CreateHiddenForm(createForm);
@@ -50,16 +138,20 @@ int RunMainWindow(const EventHandlers& handlers, const FormFactory& createForm) 
   }
 
   QtMainWindow window(*form);
-  form->setQueryHandler([&] {
-    if (handlers.queryClicked) handlers.queryClicked(window);
-  });
+  QueryController queries(handlers, *form, window);
+  form->setQueryHandler([&] { queries.run(); });
   form->setAutoQueryHandler([&] {
-    if (handlers.autoQueryClicked) handlers.autoQueryClicked(window);
+    if (handlers.autoQueryClicked && !queries.running()) handlers.autoQueryClicked(window);
   });
-  form->setClosedHandler([] { QCoreApplication::quit(); });
+  // Closing ends a transfer in progress; the runner waits for its worker
+  // when `queries` goes out of scope, before the program exits.
+  form->setClosedHandler([&] {
+    queries.cancel();
+    QCoreApplication::quit();
+  });
 
-  if (handlers.windowCreated) {
-    handlers.windowCreated(window);
+  if (handlers.windowCreated && handlers.windowCreated(window)) {
+    RunStartupQuery(queries);
   }
   form->show();
   QApplication::exec();

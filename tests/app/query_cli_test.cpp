@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/query_command.h"
+#include "support/http_test_server.h"
 
 namespace {
 
@@ -214,17 +216,18 @@ TEST_F(QueryCliTest, JsonOutputHasOneObject) {
   EXPECT_EQ(result.out, "{\"summary\": \"" + kFoundSummary +
                             "\", \"rows\": [{\"date\": \"2026-11-02 09:41\", \"progress\": \"已收到机器。\"}, "
                             "{\"date\": \"2026-11-03 14:05\", \"progress\": "
-                            "\"检测完成：\\\"主板\\\"\\\\电源 需要更换。\"}], \"message\": null}\n");
+                            "\"检测完成：\\\"主板\\\"\\\\电源 需要更换。\"}], \"message\": null, \"error\": null}\n");
 
-  result = Query({"R000", "111111", "--json"});  // a repair without entries
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "{\"summary\": null, \"rows\": [], \"message\": null}\n");
+  result = Query({"R000", "111111", "--json"});  // a repair without entries yet
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "{\"summary\": \"R000    K    S    目前共有0条记录\", \"rows\": [], \"message\": null, \"error\": null}\n");
 
   result = Query({"--json", "R2611020137", "000000"});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out,
             "{\"summary\": null, \"rows\": [], \"message\": {\"title\": \"查询失败\", \"text\": "
-            "\"没有找到信息记录，信息填写错误或数据未更新\"}}\n");
+            "\"没有找到信息记录，信息填写错误或数据未更新\"}, \"error\": null}\n");
 }
 
 TEST_F(QueryCliTest, NoRecordEndsWithTheNotFoundMessage) {
@@ -283,20 +286,90 @@ TEST_F(QueryCliTest, ServerComesFromTheEnvironmentWithoutOption) {
   EXPECT_EQ(result.out.substr(0, kFoundSummary.size()), kFoundSummary);
 }
 
-TEST_F(QueryCliTest, UnreachableServerShowsNothing) {
-  DemoServer other(recordsPath_);
-  const std::string address = other.Address();
-  ASSERT_EQ(other.Stop(), 0);
-  const ProcessResult result = RunQuery({"--server", address, "R2611020137", "135790"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
+TEST_F(QueryCliTest, RepairWithoutEntriesPrintsItsSummary) {
+  const ProcessResult result = Query({"R000", "111111"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "R000    K    S    目前共有0条记录\n");
   EXPECT_EQ(result.err, "");
+}
+
+// The "kind" of the JSON error, or "(none)".
+std::string ErrorKind(const std::string& json) {
+  const std::string marker = "\"error\": {\"kind\": \"";
+  const auto at = json.find(marker);
+  if (at == std::string::npos) return "(none)";
+  const auto start = at + marker.size();
+  return json.substr(start, json.find('"', start) - start);
+}
+
+// Answers that are no usable answer end with status 4, the sentence and the
+// detail on standard error, and the kind and detail in the JSON error.
+TEST(QueryCliFailureTest, NoUsableAnswerEndsWithStatusFour) {
+  struct Case {
+    std::string name;
+    morvessa::testing::Reply reply;
+    std::string kind;
+    std::string sentence;
+    std::string detail;
+  };
+  const std::string layout = "<html><body><p>Service unavailable</p></body></html>";
+  const std::vector<Case> cases = {
+      {"server error",
+       {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\nConnection: close\r\n\r\noops!"},
+       "http-status", "维修查询服务器返回了错误状态，没有给出查询结果。", "HTTP/1.1 500 Internal Server Error"},
+      {"another layout",
+       {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(layout.size()) + "\r\nConnection: close\r\n\r\n" + layout},
+       "unreadable-page", "无法读取维修查询服务器返回的页面：页面格式可能已经改变。",
+       "neither summary fields nor progress entries in a page of 52 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    morvessa::testing::HttpTestServer server([&c](const morvessa::testing::RecordedRequest&) { return c.reply; });
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    ProcessResult result = RunQuery({"--server", address, "R2611020137", "135790"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "查询失败: " + c.sentence + "\n" + c.detail + "\n");
+
+    result = RunQuery({"--json", "--server", address, "R2611020137", "135790"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.out.find("\"rows\": [], "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"error\": {\"kind\": \"" + c.kind + "\", \"detail\": \"" + c.detail + "\"}}\n"),
+              std::string::npos)
+        << result.out;
+  }
+}
+
+// Failures on the wire. The kind comes from the HTTP layer; one that does
+// not yet tell refusals and time-outs apart reports them as "network".
+TEST(QueryCliFailureTest, RefusedAndSilentServersEndWithStatusFour) {
+  int closedPort = 0;
+  {
+    morvessa::testing::HttpTestServer gone([](const morvessa::testing::RecordedRequest&) { return morvessa::testing::Reply{}; });
+    closedPort = gone.Port();
+  }
+  ProcessResult result = RunQuery({"--json", "--server", "127.0.0.1:" + std::to_string(closedPort), "R1", "135790"});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_THAT(ErrorKind(result.out), ::testing::AnyOf("refused", "network")) << result.out;
+  EXPECT_EQ(result.err.rfind("查询失败: ", 0), 0u) << result.err;
+
+  // Takes the request and never answers: the client's own time-out ends it.
+  morvessa::testing::HttpTestServer silent(
+      [](const morvessa::testing::RecordedRequest&) { return morvessa::testing::Reply{"", morvessa::testing::AfterReply::Stall}; });
+  const auto started = std::chrono::steady_clock::now();
+  result = RunQuery({"--json", "--timeout", "1", "--server", "127.0.0.1:" + std::to_string(silent.Port()), "R1",
+                     "135790"});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_THAT(ErrorKind(result.out), ::testing::AnyOf("timeout", "network")) << result.out;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(QueryCliHelpTest, HelpExplainsOptionsOutputAndExitStatus) {
   const ProcessResult result = RunQuery({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* topic : {"--json", "--server", "MORVESSA_SERVER", "Exit status", "UTF-8", "\"rows\""}) {
+  for (const char* topic : {"--json", "--server", "--timeout", "MORVESSA_SERVER", "Exit status", "UTF-8", "\"rows\"",
+                            "\"error\"", "  4  no usable answer", "http-status", "unreadable-page", "refused",
+                            "timeout", "dns", "tls", "network", "cancelled", "too-large"}) {
     EXPECT_NE(result.out.find(topic), std::string::npos) << topic;
   }
 }

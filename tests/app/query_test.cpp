@@ -1,7 +1,7 @@
-// QueryCommand against a recording window, with the pages served by a local
-// HTTP server: what the user sees (rows, caption, messages) and what reaches
-// the server, for good pages, the not-found answer and pages that do not
-// follow the expected layout.
+// The query command in its three parts: the record an answer gives (a pure
+// table with the fetch's report injected), the writer against a recording
+// window, and whole runs against a local HTTP server: what the user sees
+// (rows, caption, messages) and what reaches the server.
 #include "app/page_analysis.h"
 #include "app/query_command.h"
 
@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "app/failure_text.h"
 
 #include "platform/regex/regex_engine.h"
 #include "support/http_test_server.h"
@@ -27,12 +31,13 @@ using testing::HttpTestServer;
 using testing::Message;
 using testing::RecordedRequest;
 using testing::RecordingWindow;
+using testing::AfterReply;
 using testing::Reply;
 using tools::BuildRepairPage;
-using tools::RepairRecord;
+using PageRecord = tools::RepairRecord;
 
 // A record of three entries, as the server would send it.
-RepairRecord ThreeEntries() {
+PageRecord ThreeEntries() {
   return {Gbk("R2611020137"),
           Gbk("笔记本 MV-14"),
           Gbk("已寄回客户"),
@@ -41,7 +46,7 @@ RepairRecord ThreeEntries() {
            {"2026-11-11 11:02", Gbk("已寄出。")}}};
 }
 
-std::vector<std::vector<Text>> RowsOf(const RepairRecord& record) {
+std::vector<std::vector<Text>> RowsOf(const PageRecord& record) {
   std::vector<std::vector<Text>> rows;
   for (const auto& entry : record.entries) rows.push_back({entry.date, entry.progress});
   return rows;
@@ -52,25 +57,48 @@ Text Caption(const Text& field1, const Text& field2, const Text& field3, int cou
          Gbk("条记录");
 }
 
+FetchReport Answered(int status) {
+  FetchReport report;
+  report.status = status;
+  report.statusLine = "HTTP/1.1 " + std::to_string(status) + " Whatever";
+  return report;
+}
+
+FetchReport FailedWith(FailureKind kind, long code, const std::string& detail) {
+  FetchReport report;
+  report.failure = Failure{kind, code, detail};
+  return report;
+}
+
+// The message a failed run shows.
+Message FailureShown(FailureKind kind, const std::string& detail) {
+  return {FailureSentence(kind) + "\n" + detail, Gbk("查询失败")};
+}
+
 // Serves whatever page the test sets, with a GBK content type.
 class QueryTest : public ::testing::Test {
  protected:
   QueryTest()
       : server_([this](const RecordedRequest&) {
           std::lock_guard lock(mutex_);
-          return Reply{"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " +
-                       std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_};
+          return Reply{statusLine_ + "\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " +
+                       std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_,
+                       AfterReply::Close, delay_};
         }) {
     window_.lot = "R2611020137";
     window_.phone = "135790";
   }
 
-  void Serve(const Text& page) {
+  void Serve(const Text& page, const std::string& statusLine = "HTTP/1.1 200 OK",
+             std::chrono::milliseconds delay = {}) {
     std::lock_guard lock(mutex_);
     page_ = page;
+    statusLine_ = statusLine;
+    delay_ = delay;
   }
 
-  void Run() { QueryCommand(window_, "127.0.0.1:" + std::to_string(server_.Port())); }
+  std::string Server() const { return "127.0.0.1:" + std::to_string(server_.Port()); }
+  RepairRecord Run() { return QueryCommand(window_, Server()); }
 
   // The window as a previous run may have left it.
   void ShowEarlierQuery() {
@@ -90,6 +118,8 @@ class QueryTest : public ::testing::Test {
 
   std::mutex mutex_;
   Text page_;
+  std::string statusLine_ = "HTTP/1.1 200 OK";
+  std::chrono::milliseconds delay_{0};
   HttpTestServer server_;
   RecordingWindow window_;
 };
@@ -100,8 +130,154 @@ TEST_F(QueryTest, FixedTextsHaveTheServersExactBytes) {
   EXPECT_EQ(QueryUrlPrefix("h:1"), std::string("http://h:1") + kQueryPagePath + "?LOT=");
 }
 
-// Each input check stops the run with its message, after the list has been
-// emptied and before anything is sent; the caption stays as it was.
+// --- the record an answer gives -------------------------------------------------
+
+TEST(RecordFromAnswerTest, EachAnswerGivesItsOutcome) {
+  PageRecord noEntries = ThreeEntries();
+  noEntries.entries.clear();
+  const Text good = BuildRepairPage(ThreeEntries());
+  const Failure unreadable{FailureKind::UnreadablePage, 0, ""};
+  struct Case {
+    std::string name;
+    Text page;
+    FetchReport report;
+    QueryOutcome outcome;
+    std::size_t entries = 0;
+    std::optional<Failure> failure;  // kind and code; the detail is checked where it matters
+  };
+  const std::vector<Case> cases = {
+      {"found", good, Answered(200), QueryOutcome::Found, 3},
+      {"found with 203", good, Answered(203), QueryOutcome::Found, 3},
+      {"summary but no entry yet", BuildRepairPage(noEntries), Answered(200), QueryOutcome::Found, 0},
+      {"not found with 200", NotFoundAnswer(), Answered(200), QueryOutcome::NotFound},
+      {"not found with 404", NotFoundAnswer(), Answered(404), QueryOutcome::NotFound},
+      {"not found with 500", NotFoundAnswer(), Answered(500), QueryOutcome::NotFound},
+      {"not found plus CR LF", NotFoundAnswer() + "\r\n", Answered(200), QueryOutcome::Failed, 0, unreadable},
+      {"empty page", "", Answered(200), QueryOutcome::Failed, 0, unreadable},
+      {"another layout", "<html><body><p>Service unavailable</p></body></html>", Answered(200),
+       QueryOutcome::Failed, 0, unreadable},
+      {"bare LF lines", ReplaceAll(good, "\r\n", "\n"), Answered(200), QueryOutcome::Failed, 0, unreadable},
+      {"good page with 500", good, Answered(500), QueryOutcome::Failed, 0,
+       Failure{FailureKind::HttpStatus, 500, ""}},
+      {"error page with 404", "<html>gone</html>", Answered(404), QueryOutcome::Failed, 0,
+       Failure{FailureKind::HttpStatus, 404, ""}},
+      {"no status without a failure", good, FetchReport{}, QueryOutcome::Failed, 0,
+       Failure{FailureKind::Network, 0, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RepairRecord record = RecordFromAnswer(c.page, c.report);
+    EXPECT_EQ(record.outcome, c.outcome);
+    EXPECT_EQ(record.content.entries.size(), c.entries);
+    ASSERT_EQ(record.failure.has_value(), c.failure.has_value());
+    if (c.failure) {
+      EXPECT_EQ(record.failure->kind, c.failure->kind);
+      EXPECT_EQ(record.failure->code, c.failure->code);
+      EXPECT_FALSE(record.failure->detail.empty());
+    }
+  }
+  EXPECT_EQ(RecordFromAnswer(good, Answered(500)).failure->detail, "HTTP/1.1 500 Whatever");
+  const RepairRecord found = RecordFromAnswer(BuildRepairPage(noEntries), Answered(200));
+  EXPECT_EQ(found.content.summary, (std::array<Text, 3>{noEntries.summary1, noEntries.summary2, noEntries.summary3}));
+}
+
+// A fetch that failed keeps its failure as it is, whatever page came with it.
+TEST(RecordFromAnswerTest, FailuresOfTheFetchPassThrough) {
+  for (const FailureKind kind : {FailureKind::Dns, FailureKind::Refused, FailureKind::Timeout, FailureKind::Tls,
+                                 FailureKind::Network, FailureKind::Cancelled, FailureKind::TooLarge}) {
+    SCOPED_TRACE(std::string(FailureKindName(kind)));
+    const FetchReport report = FailedWith(kind, 7, "library text");
+    for (const Text& page : {Text(), NotFoundAnswer(), BuildRepairPage(ThreeEntries())}) {
+      const RepairRecord record = RecordFromAnswer(page, report);
+      EXPECT_EQ(record.outcome, QueryOutcome::Failed);
+      EXPECT_EQ(record.failure, report.failure);
+    }
+  }
+}
+
+// Every kind has a sentence of its own, and the message puts the detail on
+// the line after it.
+TEST(FailureTextTest, OneSentencePerKindAndTheDetailBelow) {
+  const std::vector<FailureKind> kinds = {
+      FailureKind::Dns,        FailureKind::Refused,        FailureKind::Timeout,   FailureKind::Tls,
+      FailureKind::Network,    FailureKind::HttpStatus,     FailureKind::UnreadablePage,
+      FailureKind::Cancelled,  FailureKind::TooLarge,       FailureKind::EngineMissing};
+  std::vector<Text> sentences;
+  for (const FailureKind kind : kinds) {
+    const Text& sentence = FailureSentence(kind);
+    EXPECT_FALSE(sentence.empty());
+    EXPECT_EQ(std::count(sentences.begin(), sentences.end(), sentence), 0) << FailureKindName(kind);
+    sentences.push_back(sentence);
+  }
+  EXPECT_EQ(FailureSentence(FailureKind::Refused), Gbk("无法连接维修查询服务器：连接被拒绝。"));
+  EXPECT_EQ(FailureMessage({FailureKind::Refused, 7, "Couldn't connect to server"}),
+            Gbk("无法连接维修查询服务器：连接被拒绝。") + "\nCouldn't connect to server");
+  EXPECT_EQ(FailureMessage({FailureKind::Timeout, 28, ""}), FailureSentence(FailureKind::Timeout));
+}
+
+// --- the writer -----------------------------------------------------------------
+
+RepairRecord FoundRecord(const PageRecord& page) { return RecordFromAnswer(BuildRepairPage(page), Answered(200)); }
+
+TEST(ShowRepairRecordTest, FoundPageFillsRowsAndWritesTheCaptionAfterEach) {
+  const PageRecord page = ThreeEntries();
+  RecordingWindow window;
+  ShowRepairRecord(window, FoundRecord(page));
+  EXPECT_EQ(window.rows, RowsOf(page));
+  EXPECT_EQ(window.caption, Caption(page.summary1, page.summary2, page.summary3, 3));
+  std::vector<std::string> expected;
+  for (int row = 0; row < 3; ++row) {
+    const std::string r = std::to_string(row);
+    expected.insert(expected.end(), {"AppendRow", "SetCellText " + r + " 0", "SetCellText " + r + " 1",
+                                     "SetSummaryCaption"});
+  }
+  EXPECT_EQ(window.calls, expected);
+  EXPECT_TRUE(window.messages.empty());
+}
+
+TEST(ShowRepairRecordTest, FoundPageWithoutEntriesShowsItsSummaryWithZero) {
+  PageRecord page = ThreeEntries();
+  page.entries.clear();
+  RecordingWindow window;
+  ShowRepairRecord(window, FoundRecord(page));
+  EXPECT_TRUE(window.rows.empty());
+  EXPECT_EQ(window.caption, Caption(page.summary1, page.summary2, page.summary3, 0));
+  EXPECT_EQ(window.calls, std::vector<std::string>{"SetSummaryCaption"});
+}
+
+TEST(ShowRepairRecordTest, EveryOtherOutcomeShowsOneMessageOrNothing) {
+  RepairRecord notFound;
+  notFound.outcome = QueryOutcome::NotFound;
+  RepairRecord refused;
+  refused.outcome = QueryOutcome::RefusedInput;
+  refused.inputFault = InputFault::PhoneTooShort;
+  struct Case {
+    std::string name;
+    RepairRecord record;
+    std::vector<Message> messages;
+  };
+  const std::vector<Case> cases = {
+      {"not found", notFound, {{Gbk("没有找到信息记录，信息填写错误或数据未更新"), Gbk("查询失败")}}},
+      {"refused input", refused, {{Gbk("电话后6位长度错误"), Gbk("错误")}}},
+      {"refused connection", RecordFromAnswer("", FailedWith(FailureKind::Refused, 7, "Connection refused")),
+       {FailureShown(FailureKind::Refused, "Connection refused")}},
+      {"server error", RecordFromAnswer("<html/>", Answered(500)),
+       {FailureShown(FailureKind::HttpStatus, "HTTP/1.1 500 Whatever")}},
+      {"cancelled", RecordFromAnswer("", FailedWith(FailureKind::Cancelled, 42, "stopped")), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWindow window;
+    ShowRepairRecord(window, c.record);
+    EXPECT_EQ(window.messages, c.messages);
+    EXPECT_EQ(window.calls, std::vector<std::string>(c.messages.size(), "ShowMessage"));
+  }
+}
+
+// --- whole runs -----------------------------------------------------------------
+
+// Each input check stops the run with its message, after the list and the
+// summary line have been emptied and before anything is sent.
 TEST_F(QueryTest, InputsThatAreRefused) {
   struct Case {
     Text lot, phone;
@@ -110,11 +286,17 @@ TEST_F(QueryTest, InputsThatAreRefused) {
   };
   const Message lotMissing{Gbk("请输入LOT编号"), Gbk("错误")};
   const Message phoneShort{Gbk("电话后6位长度错误"), Gbk("错误")};
+  const std::vector<std::string> cleared = {"DeleteAllRows", "SetSummaryCaption", "EditText Lot"};
+  auto then = [&](std::vector<std::string> more) {
+    std::vector<std::string> calls = cleared;
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+  };
   const std::vector<Case> cases = {
-      {"", "135790", lotMissing, {"DeleteAllRows", "EditText Lot", "ShowMessage"}},
-      {"R1", "13579", phoneShort, {"DeleteAllRows", "EditText Lot", "EditText Phone", "ShowMessage"}},
-      {"R1", "", phoneShort, {"DeleteAllRows", "EditText Lot", "EditText Phone", "ShowMessage"}},
-      {"R1", Gbk("电话"), phoneShort, {"DeleteAllRows", "EditText Lot", "EditText Phone", "ShowMessage"}},
+      {"", "135790", lotMissing, then({"ShowMessage"})},
+      {"R1", "13579", phoneShort, then({"EditText Phone", "ShowMessage"})},
+      {"R1", "", phoneShort, then({"EditText Phone", "ShowMessage"})},
+      {"R1", Gbk("电话"), phoneShort, then({"EditText Phone", "ShowMessage"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("lot '" + c.lot + "', phone '" + c.phone + "'");
@@ -123,11 +305,11 @@ TEST_F(QueryTest, InputsThatAreRefused) {
     window_.calls.clear();
     window_.lot = c.lot;
     window_.phone = c.phone;
-    Run();
+    EXPECT_EQ(Run().outcome, QueryOutcome::RefusedInput);
     EXPECT_EQ(window_.messages, std::vector<Message>{c.message});
     EXPECT_EQ(window_.calls, c.calls);
     EXPECT_TRUE(window_.rows.empty());
-    EXPECT_EQ(window_.caption, "earlier summary");
+    EXPECT_EQ(window_.caption, "");
   }
   EXPECT_EQ(server_.RequestCount(), 0u);
 }
@@ -160,96 +342,99 @@ TEST_F(QueryTest, InputsReachTheServerAsTyped) {
   }
 }
 
+// The list and the summary line are emptied first, then the rows come in
+// page order with the caption written after each.
 TEST_F(QueryTest, ShowsTheEntriesInPageOrderWithTheSummaryLine) {
-  const RepairRecord record = ThreeEntries();
-  Serve(BuildRepairPage(record));
-  Run();
+  const PageRecord page = ThreeEntries();
+  Serve(BuildRepairPage(page));
+  ShowEarlierQuery();
+  EXPECT_EQ(Run().outcome, QueryOutcome::Found);
   EXPECT_TRUE(window_.messages.empty());
-  EXPECT_EQ(window_.rows, RowsOf(record));
-  EXPECT_EQ(window_.caption, Caption(record.summary1, record.summary2, record.summary3, 3));
-  // Rows are filled one by one, the caption written after each with the
-  // running count.
-  const std::vector<std::string> perEntry = {"AppendRow", "SetCellText 0 0", "SetCellText 0 1", "SetSummaryCaption"};
-  ASSERT_GE(window_.calls.size(), 12u);
-  EXPECT_EQ(std::vector<std::string>(window_.calls.end() - 12, window_.calls.end() - 8), perEntry);
-  EXPECT_EQ(std::count(window_.calls.begin(), window_.calls.end(), "SetSummaryCaption"), 3);
+  EXPECT_EQ(window_.rows, RowsOf(page));
+  EXPECT_EQ(window_.caption, Caption(page.summary1, page.summary2, page.summary3, 3));
+  ASSERT_GE(window_.calls.size(), 16u);
+  EXPECT_EQ(std::vector<std::string>(window_.calls.begin(), window_.calls.begin() + 4),
+            (std::vector<std::string>{"DeleteAllRows", "SetSummaryCaption", "EditText Lot", "EditText Phone"}));
+  EXPECT_EQ(std::vector<std::string>(window_.calls.end() - 12, window_.calls.end() - 8),
+            (std::vector<std::string>{"AppendRow", "SetCellText 0 0", "SetCellText 0 1", "SetSummaryCaption"}));
 }
 
-// Only the exact bytes of the not-found answer give the not-found message;
-// anything else is read as a page, which then has no entries.
-TEST_F(QueryTest, NotFoundAnswerIsRecognisedOnlyExactly) {
-  Text upperCased = NotFoundAnswer();
-  std::transform(upperCased.begin(), upperCased.begin() + 7, upperCased.begin(), ::toupper);
+// Answers with nothing to show: each ends with one message, and never with
+// the summary of an earlier query above an empty list.
+TEST_F(QueryTest, AnswersWithoutRowsShowWhyAndClearTheEarlierSummary) {
+  PageRecord noEntries = ThreeEntries();
+  noEntries.entries.clear();
   struct Case {
     std::string name;
     Text page;
-    bool message;
+    std::string statusLine;
+    std::vector<Message> messages;
+    Text caption;
   };
+  const Message notFound{Gbk("没有找到信息记录，信息填写错误或数据未更新"), Gbk("查询失败")};
   const std::vector<Case> cases = {
-      {"exact", NotFoundAnswer(), true},
-      {"with CR LF after it", NotFoundAnswer() + "\r\n", false},
-      {"blank before it", " " + NotFoundAnswer(), false},
-      {"other letter case", upperCased, false},
+      {"not found", NotFoundAnswer(), "HTTP/1.1 200 OK", {notFound}, ""},
+      {"not found with 404", NotFoundAnswer(), "HTTP/1.1 404 Not Found", {notFound}, ""},
+      {"summary but no entry yet", BuildRepairPage(noEntries), "HTTP/1.1 200 OK", {},
+       Caption(noEntries.summary1, noEntries.summary2, noEntries.summary3, 0)},
+      {"server error", "<html>oops</html>", "HTTP/1.1 500 Internal Server Error",
+       {FailureShown(FailureKind::HttpStatus, "HTTP/1.1 500 Internal Server Error")}, ""},
+      {"another layout", "<html><body><p>Service unavailable</p></body></html>", "HTTP/1.1 200 OK",
+       {FailureShown(FailureKind::UnreadablePage, "neither summary fields nor progress entries in a page of 52 bytes")},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShowEarlierQuery();
     window_.messages.clear();
-    Serve(c.page);
+    Serve(c.page, c.statusLine);
     Run();
-    if (c.message) {
-      const Message notFound{Gbk("没有找到信息记录，信息填写错误或数据未更新"), Gbk("查询失败")};
-      EXPECT_EQ(window_.messages, std::vector<Message>{notFound});
-    } else {
-      EXPECT_TRUE(window_.messages.empty());
-    }
+    EXPECT_EQ(window_.messages, c.messages);
     EXPECT_TRUE(window_.rows.empty());
-    EXPECT_EQ(window_.caption, "earlier summary");
-    EXPECT_FALSE(window_.captionWritten);
+    EXPECT_EQ(window_.caption, c.caption);
   }
 }
 
-// Pages that hold no entry the pattern accepts leave the list empty and the
-// caption as it was, with no message: the summary fields are not shown alone.
-TEST_F(QueryTest, PagesWithoutEntriesLeaveTheCaptionAlone) {
-  RepairRecord noEntries = ThreeEntries();
-  noEntries.entries.clear();
-  const Text good = BuildRepairPage(ThreeEntries());
-  struct Case {
-    std::string name;
-    Text page;
-  };
-  const std::vector<Case> cases = {
-      {"summary row but no entry", BuildRepairPage(noEntries)},
-      {"empty page", ""},
-      {"lines ending in a bare LF", ReplaceAll(good, "\r\n", "\n")},
-      {"binary bytes", std::string("\x01\xff\xfe\x80\x80\r\n\x7f", 8)},
-      {"a different layout", "<html><body><p>Service unavailable</p></body></html>"},
-      {"cut off inside the first entry", good.substr(0, good.find(Gbk("已收到")) + 2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ShowEarlierQuery();
-    Serve(c.page);
-    Run();
-    EXPECT_TRUE(window_.messages.empty());
-    EXPECT_TRUE(window_.rows.empty());
-    EXPECT_EQ(window_.caption, "earlier summary");
-    EXPECT_FALSE(window_.captionWritten);
-  }
-}
-
-TEST_F(QueryTest, ServerThatCannotBeReachedShowsNothing) {
+// The refused connection gives a failure message; the HTTP layer names its
+// kind ("refused" where it tells the kinds apart).
+TEST_F(QueryTest, ServerThatCannotBeReachedIsTold) {
   int closedPort = 0;
   {
     HttpTestServer gone([](const RecordedRequest&) { return Reply{}; });
     closedPort = gone.Port();
   }
   ShowEarlierQuery();
-  QueryCommand(window_, "127.0.0.1:" + std::to_string(closedPort));
+  const RepairRecord record = QueryCommand(window_, "127.0.0.1:" + std::to_string(closedPort));
+  EXPECT_EQ(record.outcome, QueryOutcome::Failed);
+  ASSERT_TRUE(record.failure.has_value());
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].title, Gbk("查询失败"));
+  EXPECT_EQ(window_.messages[0].text, FailureMessage(*record.failure));
+  EXPECT_TRUE(window_.rows.empty());
+  EXPECT_EQ(window_.caption, "");
+}
+
+// A run cancelled while the server takes its time shows nothing at all once
+// the fetch returns: no rows, no caption, no message.
+TEST_F(QueryTest, CancelledRunShowsNothing) {
+  Serve(BuildRepairPage(ThreeEntries()), "HTTP/1.1 200 OK", std::chrono::milliseconds(400));
+  CancelToken cancel;
+  FetchBounds bounds;
+  bounds.cancel = &cancel;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel.Cancel();
+  });
+  window_.calls.clear();
+  const RepairRecord record = QueryCommand(window_, Server(), bounds);
+  canceller.join();
+  EXPECT_EQ(record.outcome, QueryOutcome::Failed);
+  ASSERT_TRUE(record.failure.has_value());
+  EXPECT_EQ(record.failure->kind, FailureKind::Cancelled);
   EXPECT_TRUE(window_.messages.empty());
   EXPECT_TRUE(window_.rows.empty());
-  EXPECT_EQ(window_.caption, "earlier summary");
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{"DeleteAllRows", "SetSummaryCaption", "EditText Lot",
+                                                     "EditText Phone"}));
 }
 
 TEST_F(QueryTest, EntriesWithoutSummaryMarkersGiveTwelveBlanks) {
@@ -263,7 +448,7 @@ TEST_F(QueryTest, EntriesWithoutSummaryMarkersGiveTwelveBlanks) {
 
 // Both the marker search and the pattern ignore ASCII letter case.
 TEST_F(QueryTest, MarkupInOtherLetterCaseIsRead) {
-  const RepairRecord record = ThreeEntries();
+  const PageRecord record = ThreeEntries();
   Text page = BuildRepairPage(record);
   for (const auto& [from, to] : std::vector<std::pair<Text, Text>>{
            {"<tr CLASS=\"text\">", "<TR class=\"TEXT\">"},
@@ -284,7 +469,7 @@ TEST_F(QueryTest, MarkupInOtherLetterCaseIsRead) {
 // An entry whose text line has no "。" or whose date cell is not closed on
 // its own line gives no row; the others still do, and the count follows.
 TEST_F(QueryTest, EntriesThePatternRejectsAreSkipped) {
-  RepairRecord record = ThreeEntries();
+  PageRecord record = ThreeEntries();
   record.entries.insert(record.entries.begin() + 1, {"2026-11-02 10:00", Gbk("等待检测")});
   record.entries.insert(record.entries.begin() + 2, {"2026-11-02\r\n11:00", Gbk("已检测。")});
   record.entries.push_back({"2026-11-12 08:00", Gbk("已签收。谢谢。")});
@@ -298,9 +483,8 @@ TEST_F(QueryTest, EntriesThePatternRejectsAreSkipped) {
   EXPECT_EQ(window_.caption, Caption(record.summary1, record.summary2, record.summary3, 4));
 }
 
-// The run's regular-expression object (which holds the thread's engine
-// initialisation) exists before the list is emptied and is gone when the run
-// ends, on the message paths as on the others.
+// The regular-expression engine's per-thread initialisation is balanced on
+// every path of a run, the message paths included.
 TEST_F(QueryTest, EngineInitialisationIsBalancedOnEveryPath) {
   struct Case {
     std::string name;
@@ -320,7 +504,7 @@ TEST_F(QueryTest, EngineInitialisationIsBalancedOnEveryPath) {
     window.lot = c.lot;
     window.phone = c.phone;
     const int before = platform::RegexThreadInitCount();
-    QueryCommand(window, "127.0.0.1:" + std::to_string(server_.Port()));
+    QueryCommand(window, Server());
     EXPECT_EQ(platform::RegexThreadInitCount(), before);
   }
 }
@@ -330,17 +514,17 @@ TEST_F(QueryTest, SecondRunReplacesTheFirst) {
   Run();
   ASSERT_EQ(window_.rows.size(), 3u);
 
-  RepairRecord other{"R2", "K", "S", {{"2026-12-01", Gbk("已登记。")}}};
+  PageRecord other{"R2", "K", "S", {{"2026-12-01", Gbk("已登记。")}}};
   Serve(BuildRepairPage(other));
   Run();
   EXPECT_EQ(window_.rows, RowsOf(other));
   EXPECT_EQ(window_.caption, Caption("R2", "K", "S", 1));
 
-  // A third run that is refused empties the list and keeps the caption.
+  // A third run that is refused empties the list and the summary line.
   window_.lot.clear();
   Run();
   EXPECT_TRUE(window_.rows.empty());
-  EXPECT_EQ(window_.caption, Caption("R2", "K", "S", 1));
+  EXPECT_EQ(window_.caption, "");
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +35,8 @@ using testing::WriteFileBytes;
 
 const Text kEmptyMessage = Gbk("LOT编号或电话后6位为空，下次无法自动查询");
 const Text kShortPhoneMessage = Gbk("电话后6位长度错误，下次无法自动查询");
+const Text kWriteFailedMessage = Gbk("无法写入设置文件“配置.ini”，自动查询设置没有保存。");
+const Text kDeleteFailedMessage = Gbk("无法删除设置文件“配置.ini”，下次启动仍会自动查询。");
 
 // The file the program writes when the box is ticked with these inputs.
 Text StoredSettings(const Text& lot, const Text& phone) {
@@ -90,17 +96,6 @@ TEST_F(SettingsTest, TickRewritesStoredValuesAndKeepsTheRestOfTheFile) {
                              "\r\n[other]\r\nx=1\r\n"));
 }
 
-TEST_F(SettingsTest, UntickWithValidInputsDeletesTheFile) {
-  WriteFileBytes(path_, StoredSettings("R1", "123456"));
-  Click("R1", "123456", 0);
-  EXPECT_FALSE(fs::exists(path_));
-  EXPECT_EQ(window_.ticked, 0);
-  EXPECT_TRUE(window_.messages.empty());
-
-  Click("R1", "123456", 0);  // nothing left to delete: no message either
-  EXPECT_TRUE(window_.messages.empty());
-}
-
 // Only the last tick counts.
 TEST_F(SettingsTest, TickUntickTickStoresTheLatestInputs) {
   Click("FIRST", "123456", 1);
@@ -109,57 +104,106 @@ TEST_F(SettingsTest, TickUntickTickStoresTheLatestInputs) {
   EXPECT_EQ(FileBytes(), StoredSettings("SECOND", "654321"));
 }
 
-// A write that cannot be done (here the settings path names a directory)
-// passes without a message; the box keeps the state the click gave it.
-TEST_F(SettingsTest, FailedWriteAndDeleteAreSilent) {
+// Unticking forgets the stored query whatever the edit boxes hold: no check,
+// no message, and the file is gone.
+TEST_F(SettingsTest, UntickAlwaysDeletesWithoutChecks) {
+  struct Case {
+    const char* name;
+    Text lot, phone;
+  };
+  for (const Case& c : {Case{"valid inputs", "R1", "123456"}, Case{"empty phone", "R1", ""},
+                        Case{"both empty", "", ""}, Case{"five digits", "R1", "12345"}}) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path_, StoredSettings("KEPT", "111111"));
+    window_.messages.clear();
+    Click(c.lot, c.phone, 0);
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(window_.ticked, 0);
+    EXPECT_TRUE(window_.messages.empty());
+  }
+  Click("R1", "123456", 0);  // nothing left to delete: no message either
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+// The three keys go in one replacement of the file: an input that cannot be
+// stored (a line break in the LOT) leaves the file as it was, instead of a
+// flag without the inputs it goes with.
+TEST_F(SettingsTest, TickThatCannotBeStoredLeavesTheFileWholeAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::optional<Text> before;  // the file before the click; none: no file
+    int tickedAfter;
+  };
+  for (const Case& c : {Case{"no file", std::nullopt, 0},
+                        Case{"file with auto-query on", StoredSettings("OLD", "654321"), 1},
+                        Case{"file with auto-query off", Gbk("[config]\r\nLOT编号=OLD\r\n"), 0}}) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    if (c.before) WriteFileBytes(path_, *c.before);
+    window_.messages.clear();
+    Click("R1\nX", "123456", 1);
+    EXPECT_EQ(FileBytes(), c.before);
+    EXPECT_EQ(window_.messages, (std::vector<Message>{{kWriteFailedMessage, Gbk("信息：")}}));
+    EXPECT_EQ(window_.ticked, c.tickedAfter);
+  }
+}
+
+// A directory in place of the file cannot be written or deleted; it says
+// "no auto-query", and so does the box.
+TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsToldOnTick) {
   fs::create_directory(path_);
   Click("R1", "123456", 1);
-  EXPECT_EQ(window_.ticked, 1);
-  Click("R1", "123456", 0);
+  EXPECT_EQ(window_.messages, (std::vector<Message>{{kWriteFailedMessage, Gbk("信息：")}}));
   EXPECT_EQ(window_.ticked, 0);
+  window_.messages.clear();
+  Click("R1", "123456", 0);
   EXPECT_TRUE(window_.messages.empty());
   EXPECT_TRUE(fs::is_directory(path_));
 }
 
-struct RefusedClick {
-  const char* name;
-  Text lot;
-  Text phone;
-  int tickedByClick;
-  Text message;
+// In a directory that refuses writes (as root, in a child process that has
+// given up root), ticking and unticking both fail; each is told, and the box
+// shows what the kept file says. The child reports the box's state plus 2
+// when exactly the expected message was shown.
+class ReadOnlySettingsTest : public SettingsTest {
+ protected:
+  const bool asRoot_ = testing::ReadOnlyDirectoriesAreWritable(directory_.Path());
+
+  int ClickInReadOnlyDirectory(const Text& lot, const Text& phone, int tickedByClick, const Text& message) {
+    if (fs::exists(path_)) ::chmod(path_.c_str(), 0644);
+    ::chmod(directory_.Path().c_str(), 0555);
+    auto click = [&] {
+      Click(lot, phone, tickedByClick);
+      const bool told = window_.messages == std::vector<Message>{{message, Gbk("信息：")}};
+      return window_.ticked + (told ? 2 : 0);
+    };
+    if (!asRoot_) return click();
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(9);
+      ::_exit(click());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
 };
 
-void PrintTo(const RefusedClick& c, std::ostream* os) { *os << c.name; }
-
-class SettingsRefusedClickTest : public SettingsTest, public ::testing::WithParamInterface<RefusedClick> {};
-
-// The checks run whichever way the click turned the box, show their message
-// with the default title, untick the box and leave the file as it was.
-TEST_P(SettingsRefusedClickTest, ShowsMessageUnticksAndLeavesFileAlone) {
-  const RefusedClick& c = GetParam();
+TEST_F(ReadOnlySettingsTest, FailedWriteAndDeleteAreToldAndTheBoxShowsTheKeptFile) {
   const Text stored = StoredSettings("KEPT", "111111");
   WriteFileBytes(path_, stored);
-
-  Click(c.lot, c.phone, c.tickedByClick);
-
-  EXPECT_EQ(window_.messages, (std::vector<Message>{{c.message, Gbk("信息：")}}));
-  EXPECT_EQ(window_.ticked, 0);
-  ASSERT_GE(window_.calls.size(), 2u);
-  EXPECT_EQ(window_.calls.back(), "SetAutoQueryTicked 0");  // after the message
-  EXPECT_EQ(window_.calls.end()[-2], "ShowMessage");
+  EXPECT_EQ(ClickInReadOnlyDirectory("R1", "123456", 0, kDeleteFailedMessage), 2 + 1);
   EXPECT_EQ(FileBytes(), stored);
-}
+  EXPECT_EQ(ClickInReadOnlyDirectory("NEW", "123456", 1, kWriteFailedMessage), 2 + 1);
+  EXPECT_EQ(FileBytes(), stored);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SettingsRefusedClickTest,
-    ::testing::Values(RefusedClick{"TickWithEmptyLot", "", "123456", 1, kEmptyMessage},
-                      RefusedClick{"TickWithEmptyPhone", "R1", "", 1, kEmptyMessage},
-                      RefusedClick{"UntickWithEmptyPhone", "R1", "", 0, kEmptyMessage},
-                      RefusedClick{"TickWithBothEmpty", "", "", 1, kEmptyMessage},
-                      RefusedClick{"TickWithFiveDigits", "R1", "12345", 1, kShortPhoneMessage},
-                      RefusedClick{"UntickWithFiveDigits", "R1", "12345", 0, kShortPhoneMessage},
-                      RefusedClick{"FiveBytesOfDoubleByteText", "R1", Gbk("一二") + "1", 1, kShortPhoneMessage}),
-    [](const auto& info) { return std::string(info.param.name); });
+  ::chmod(directory_.Path().c_str(), 0700);
+  fs::remove(path_);
+  EXPECT_EQ(ClickInReadOnlyDirectory("NEW", "123456", 1, kWriteFailedMessage), 2 + 0);
+  EXPECT_FALSE(fs::exists(path_));
+}
 
 TEST_F(SettingsTest, RefusedTickCreatesNoFile) {
   Click("", "123456", 1);

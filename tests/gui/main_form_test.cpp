@@ -1,6 +1,9 @@
 // The main window as the user sees it and drives it with mouse and keyboard.
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QToolTip>
 #include <QtTest>
@@ -42,6 +45,41 @@ bool HasInk(const QImage& image) {
     }
   }
   return false;
+}
+
+// Fills the list with two rows and the summary line.
+void FillResult(MainForm& form) {
+  auto* list = form.reportList();
+  list->setCellText(list->appendRow(), 0, "2026-11-02 09:41");
+  list->setCellText(0, 1, u"已收到机器。"_qs);
+  list->setCellText(list->appendRow(), 0, "2026-11-03 14:05");
+  list->setCellText(1, 1, u"已寄出。"_qs);
+  form.summaryLabel()->setText(u"R1    K    S    目前共有2条记录"_qs);
+}
+
+// Opens the list's context menu as `reason` would and returns the texts of
+// its entries with their enabled state; triggers the entry `choose` (when
+// not empty) or closes the menu.
+QStringList OpenListMenu(MainForm& form, QContextMenuEvent::Reason reason, const QString& choose) {
+  QStringList entries;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      entries << action->text() + (action->isEnabled() ? "" : " (off)");
+      if (action->text() == choose) chosen = action;
+    }
+    if (chosen != nullptr) {
+      chosen->trigger();
+    }
+    menu->close();
+  });
+  auto* list = form.reportList();
+  const QPoint pos = reason == QContextMenuEvent::Mouse ? QPoint(10, 5) : QPoint();
+  QContextMenuEvent event(reason, pos, list->viewport()->mapToGlobal(pos));
+  QApplication::sendEvent(list->viewport(), &event);
+  return entries;
 }
 
 }  // namespace
@@ -253,6 +291,109 @@ class MainFormTest : public QObject {
     QCOMPARE(seen, (QList<bool>{true, true}));
     form.autoQueryBox()->setChecked(true);
     QCOMPARE(seen.size(), 2);
+  }
+
+  // Ctrl+C copies the selected row as "date<TAB>progress"; without a
+  // selection it leaves the clipboard alone.
+  void ctrlCCopiesTheSelectedRow() {
+    MainForm form;
+    FillResult(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* list = form.reportList();
+    list->setFocus();
+    QApplication::clipboard()->setText("before");
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("before"));
+    list->selectRow(1);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), u"2026-11-03 14:05\t已寄出。"_qs);
+  }
+
+  void contextMenuCopiesTheRowOrEverything_data() {
+    QTest::addColumn<int>("reason");
+    QTest::newRow("right button") << int(QContextMenuEvent::Mouse);
+    QTest::newRow("Menu key") << int(QContextMenuEvent::Keyboard);
+  }
+  void contextMenuCopiesTheRowOrEverything() {
+    QFETCH(int, reason);
+    const auto why = QContextMenuEvent::Reason(reason);
+    MainForm form;
+    FillResult(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.reportList()->setFocus();
+    form.reportList()->selectRow(0);
+    QCOMPARE(OpenListMenu(form, why, u"复制"_qs), (QStringList{u"复制"_qs, u"复制全部"_qs}));
+    QCOMPARE(QApplication::clipboard()->text(), u"2026-11-02 09:41\t已收到机器。"_qs);
+    OpenListMenu(form, why, u"复制全部"_qs);
+    QCOMPARE(QApplication::clipboard()->text(),
+             u"R1    K    S    目前共有2条记录\n2026-11-02 09:41\t已收到机器。\n2026-11-03 14:05\t已寄出。\n"_qs);
+  }
+
+  // An empty list still has the menu; "复制" is off, "复制全部" gives the
+  // summary line alone.
+  void contextMenuOnAnEmptyList() {
+    MainForm form;
+    form.summaryLabel()->setText("summary");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(OpenListMenu(form, QContextMenuEvent::Mouse, u"复制全部"_qs),
+             (QStringList{u"复制 (off)"_qs, u"复制全部"_qs}));
+    QCOMPARE(QApplication::clipboard()->text(), QString("summary\n"));
+  }
+
+  // A paste into the LOT box ends at the first line break of the pasted text.
+  void pastedLineBreakEndsThePastedText_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("trailing LF") << "R2611020137\n" << "R2611020137";
+    QTest::newRow("CR LF inside") << "R26\r\n11" << "R26";
+    QTest::newRow("no line break") << u"R26 维修&1"_qs << u"R26 维修&1"_qs;
+    QTest::newRow("line break first") << "\nR26" << "";
+  }
+  void pastedLineBreakEndsThePastedText() {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, after);
+    MainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QApplication::clipboard()->setText(clipboard);
+    QTest::keyClick(form.lotEdit(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.lotEdit()->text(), after);
+  }
+
+  // While busy, the inputs, the button and the check box take nothing, the
+  // pointer shows busy and Esc still closes; afterwards the focus returns.
+  void busyStateTakesNoInputButEscStillCloses() {
+    MainForm form;
+    int queries = 0, autoClicks = 0, closed = 0;
+    form.setQueryHandler([&] { ++queries; });
+    form.setAutoQueryHandler([&] { ++autoClicks; });
+    form.setClosedHandler([&] { ++closed; });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.focusWidget(), form.lotEdit());
+
+    form.setBusy(true);
+    QCOMPARE(form.cursor().shape(), Qt::BusyCursor);
+    QTest::keyClicks(form.lotEdit(), "R1");
+    QTest::mouseClick(form.queryButton(), Qt::LeftButton);
+    QTest::mouseClick(form.autoQueryBox(), Qt::LeftButton);
+    QCOMPARE(form.lotEdit()->text(), QString());
+    QCOMPARE(queries + autoClicks, 0);
+    QVERIFY(!form.autoQueryBox()->isChecked());
+    QCOMPARE(form.focusWidget(), form.reportList());
+
+    form.setBusy(false);
+    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(form.focusWidget(), form.lotEdit());
+    QTest::mouseClick(form.queryButton(), Qt::LeftButton);
+    QCOMPARE(queries, 1);
+
+    form.setBusy(true);
+    QTest::keyClick(form.focusWidget(), Qt::Key_Escape);
+    QCOMPARE(closed, 1);
   }
 
   // A caption wider than the label is cut at the right edge: what shows is

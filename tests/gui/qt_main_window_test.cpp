@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "gui/qt_main_window.h"
+#include "gui/qt_translations.h"
 #include "modal_watcher.h"
 #include "textops/gbk.h"
 
@@ -151,6 +152,35 @@ class QtMainWindowTest : public QObject {
     QCOMPARE(seenModality, Qt::ApplicationModal);
     QCOMPARE(seenFormat, Qt::PlainText);
     QCOMPARE(seenParent, nullptr);
+  }
+
+  // The box is at least as wide as its title and the caption's icon and
+  // buttons need (taken here as 80 pixels), so that a window manager need
+  // not cut the caption to "…".
+  void messageBoxIsWideEnoughForItsTitle() {
+    const Text title = Gbk("查询失败：维修查询服务器没有及时回答");
+    MainForm form;
+    QtMainWindow window(form);
+    int boxWidth = 0, titleWidth = 0;
+    morvessa::gui::testing::HandleNextModal([&](QMessageBox& box) {
+      boxWidth = box.width();
+      titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    });
+    window.ShowMessage("x", title);
+    QVERIFY(titleWidth > 0);
+    QVERIFY2(boxWidth >= titleWidth + 80, qPrintable(QString("box %1, title %2").arg(boxWidth).arg(titleWidth)));
+  }
+
+  // Qt's own texts (the OK button here) read in Chinese once its
+  // translations are installed. Last, since they stay installed.
+  void qtStandardButtonsReadInChinese() {
+    QVERIFY(morvessa::gui::InstallQtTranslations());
+    MainForm form;
+    QtMainWindow window(form);
+    QString okText;
+    morvessa::gui::testing::HandleNextModal([&](QMessageBox& box) { okText = box.button(QMessageBox::Ok)->text(); });
+    window.ShowMessage("x", Gbk("信息："));
+    QCOMPARE(okText.remove(u'&'), u"确定"_qs);
   }
 };
 

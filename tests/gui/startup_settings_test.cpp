@@ -33,7 +33,8 @@ class StartupSettingsTest : public QObject {
     MainForm* form = nullptr;
     EventHandlers handlers;
     // No server is reached: the query stops at the phone check.
-    handlers.windowCreated = [&](MainWindow& window) { morvessa::OnWindowCreated(window, provider, "127.0.0.1:9"); };
+    handlers.windowCreated = [&](MainWindow& window) { return morvessa::LoadAutoQuerySettings(window, provider); };
+    handlers.startQuery = [](MainWindow& window) { return morvessa::StartQuery(window, "127.0.0.1:9"); };
     QString message, title;
     bool hiddenDuringMessage = false;
     morvessa::gui::testing::HandleNextModal([&](QMessageBox& box) {
