@@ -340,8 +340,7 @@ TEST(QueryCliFailureTest, NoUsableAnswerEndsWithStatusFour) {
   }
 }
 
-// Failures on the wire. The kind comes from the HTTP layer; one that does
-// not yet tell refusals and time-outs apart reports them as "network".
+// Failures on the wire: the kind comes from the HTTP layer.
 TEST(QueryCliFailureTest, RefusedAndSilentServersEndWithStatusFour) {
   int closedPort = 0;
   {
@@ -350,7 +349,7 @@ TEST(QueryCliFailureTest, RefusedAndSilentServersEndWithStatusFour) {
   }
   ProcessResult result = RunQuery({"--json", "--server", "127.0.0.1:" + std::to_string(closedPort), "R1", "135790"});
   EXPECT_EQ(result.status, 4);
-  EXPECT_THAT(ErrorKind(result.out), ::testing::AnyOf("refused", "network")) << result.out;
+  EXPECT_THAT(ErrorKind(result.out), ::testing::Eq("refused")) << result.out;
   EXPECT_EQ(result.err.rfind("查询失败: ", 0), 0u) << result.err;
 
   // Takes the request and never answers: the client's own time-out ends it.
@@ -360,7 +359,7 @@ TEST(QueryCliFailureTest, RefusedAndSilentServersEndWithStatusFour) {
   result = RunQuery({"--json", "--timeout", "1", "--server", "127.0.0.1:" + std::to_string(silent.Port()), "R1",
                      "135790"});
   EXPECT_EQ(result.status, 4);
-  EXPECT_THAT(ErrorKind(result.out), ::testing::AnyOf("timeout", "network")) << result.out;
+  EXPECT_THAT(ErrorKind(result.out), ::testing::Eq("timeout")) << result.out;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
