@@ -9,6 +9,12 @@ namespace {
 
 ByteBuffer Bytes(std::string_view s) { return ByteBuffer(s.begin(), s.end()); }
 
+// The Windows build converts with the system's own functions, which differ
+// from ICU's converter in two places: an undefined GBK sequence becomes "?"
+// (ICU: U+FFFD, and a byte below 0x40 after a lead byte stays a character of
+// its own), and a character outside the BMP becomes one "?" per UTF-16 unit.
+constexpr bool kWindowsCodePage = MORVESSA_WINDOWS_CODEPAGE;
+
 // Byte-exact conversions of UTF-8 bodies into code page 936.
 TEST(Utf8ToGbkTest, ConvertsByteExact) {
   struct Case {
@@ -26,7 +32,7 @@ TEST(Utf8ToGbkTest, ConvertsByteExact) {
       {"ill-formed sequence", "a\xC3(b", "a?(b"},
       {"lone continuation", "\x80", "?"},
       {"truncated at end", "ab\xE3\x80", "ab?"},
-      {"missing from 936", "\xF0\x9F\x98\x80", "?"},  // an emoji
+      {"missing from 936", "\xF0\x9F\x98\x80", kWindowsCodePage ? "??" : "?"},  // an emoji
       {"decomposed e acute composed", "e\xCC\x81", "\xA8\xA6"},  // é is A8 A6
       {"NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
   };
@@ -48,8 +54,9 @@ TEST(GbkToUtf16Test, DecodesAsTheCodePageDefines) {
   EXPECT_EQ(GbkToUtf16(""), u"");
   EXPECT_EQ(GbkToUtf16("a\x80" "b"), u"a\u20ACb");
   EXPECT_EQ(GbkToUtf16("\xA1\xA3\xC9\xF1"), u"\u3002\u795E");
-  EXPECT_EQ(GbkToUtf16("x\xB0"), u"x\uFFFD");          // lone lead byte at the end
-  EXPECT_EQ(GbkToUtf16("\x81\x30z"), u"\uFFFD0z");      // the invalid trail byte stays a character
+  // A lone lead byte at the end; an invalid trail byte.
+  EXPECT_EQ(GbkToUtf16("x\xB0"), kWindowsCodePage ? u"x?" : u"x\uFFFD");
+  EXPECT_EQ(GbkToUtf16("\x81\x30z"), kWindowsCodePage ? u"?z" : u"\uFFFD0z");
   EXPECT_EQ(GbkToUtf16(std::string("\0a", 2)), std::u16string(u"\0a", 2));
 }
 
@@ -60,7 +67,7 @@ TEST(GbkToUtf16Test, AgreesWithUtf16ToGbkOnEveryDoubleByteCharacter) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
       const std::u16string wide = platform::GbkToUtf16(pair);
-      if (wide.size() != 1 || wide[0] == u'\uFFFD') continue;
+      if (wide.size() != 1 || wide[0] == u'\uFFFD' || wide[0] == u'?') continue;  // undefined
       ASSERT_EQ(platform::Utf16ToGbk(wide), pair) << std::hex << lead << " " << trail;
       ++checked;
     }
