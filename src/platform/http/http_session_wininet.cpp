@@ -89,12 +89,36 @@ DWORD ClampedMilliseconds(milliseconds value) {
   return static_cast<DWORD>(std::clamp<long long>(value.count(), 1, 0x7FFFFFFF));
 }
 
-// The request's header block as WinInet takes it: the caller's lines joined
-// by CR LF, a lone CR or LF never reaching the wire.
-std::string RequestHeaders(const std::string& headerBlock) {
-  std::string joined;
-  for (const std::string& line : HeaderBlockLines(headerBlock)) joined += line + "\r\n";
-  return joined;
+// Adds the Host and agent lines and then the caller's header lines to
+// `request`, a lone CR or LF never reaching the wire. WinInet would add its
+// Host and User-Agent after the caller's lines; adding them first keeps the
+// usual order. The first line of a name replaces WinInet's own header
+// of that name (User-Agent, Accept...); a further line of the same name is
+// sent as well, as the block has it.
+bool AddRequestHeaders(HINTERNET request, const std::string& host, const std::string& agent,
+                       const std::vector<std::string>& lines) {
+  std::vector<std::string> own = {"Host: " + host};
+  if (!agent.empty()) own.push_back("User-Agent: " + agent);
+  for (const std::string& line : own) {
+    const std::string withEnd = line + "\r\n";
+    if (!::HttpAddRequestHeadersA(request, withEnd.c_str(), static_cast<DWORD>(withEnd.size()),
+                                  HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE)) {
+      return false;
+    }
+  }
+  std::vector<std::string> seen;
+  for (const std::string& line : lines) {
+    std::string name = line.substr(0, line.find(':'));
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool again = std::find(seen.begin(), seen.end(), name) != seen.end();
+    if (!again) seen.push_back(name);
+    const DWORD modifier = again ? HTTP_ADDREQ_FLAG_ADD : HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE;
+    const std::string withEnd = line + "\r\n";
+    if (!::HttpAddRequestHeadersA(request, withEnd.c_str(), static_cast<DWORD>(withEnd.size()), modifier)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -103,6 +127,7 @@ std::string RequestHeaders(const std::string& headerBlock) {
 
 struct HttpSession::Settings {
   std::shared_ptr<void> internet;  // the InternetOpenA handle
+  std::string agent;
   HttpTimeouts timeouts;
 };
 
@@ -110,6 +135,7 @@ struct HttpSession::Settings {
 // request never depends on the lifetime of the objects it was opened from.
 struct HttpConnection::Settings {
   std::shared_ptr<void> internet;
+  std::string agent;
   HttpTimeouts timeouts;
   std::string host;
   int port = 0;
@@ -131,6 +157,7 @@ std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
   if (internet == nullptr) return nullptr;
   auto settings = std::make_shared<Settings>();
   settings->internet = std::shared_ptr<void>(internet, InternetHandleCloser());
+  settings->agent = agent;
   settings->timeouts = timeouts;
   return std::unique_ptr<HttpSession>(new HttpSession(std::move(settings)));
 }
@@ -139,6 +166,7 @@ std::unique_ptr<HttpConnection> HttpSession::Connect(const std::string& host, in
   if (!HostIsUsable(host) || port < 0 || port > 65535) return nullptr;
   auto settings = std::make_shared<HttpConnection::Settings>();
   settings->internet = settings_->internet;
+  settings->agent = settings_->agent;
   settings->timeouts = settings_->timeouts;
   settings->host = host;
   settings->port = port;
@@ -147,10 +175,34 @@ std::unique_ptr<HttpConnection> HttpSession::Connect(const std::string& host, in
 
 // --- request ------------------------------------------------------------------
 
+// Where a request goes: the first target, then each redirect's.
+struct RequestTarget {
+  bool secure = false;
+  std::string host;
+  INTERNET_PORT port = 0;
+  std::string object;  // path and query, as it goes on the request line
+  std::string verb;
+
+  // The Host header's value: the port only where it is not the scheme's.
+  std::string HostHeader() const {
+    const INTERNET_PORT usual = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+    return port == usual ? host : host + ":" + std::to_string(port);
+  }
+
+  std::string Url() const {
+    return (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + object;
+  }
+};
+
 struct HttpRequest::Impl {
   std::shared_ptr<void> internet;  // keeps the session handle open
+  std::string agent;
   InternetHandle connection;
   HttpTimeouts timeouts;
+  RequestTarget target;
+  std::string version;
+  DWORD requestFlags = 0;     // WinInet's flags for every request of the chain
+  bool followRedirects = true;
   RequestControl control;
   std::optional<Failure> failure;
 
@@ -189,6 +241,28 @@ struct HttpRequest::Impl {
     std::lock_guard lock(handleMutex);
     if (request != nullptr) ::InternetCloseHandle(request);
     request = nullptr;
+  }
+
+  // Opens the connection and request handles for `next`, replacing those
+  // of an earlier request of the chain. False when WinInet refuses.
+  bool Open(const RequestTarget& next) {
+    InternetHandle nextConnection(::InternetConnectA(static_cast<HINTERNET>(internet.get()), next.host.c_str(),
+                                                     next.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    if (!nextConnection) return false;
+    const DWORD flags = requestFlags | (next.secure ? INTERNET_FLAG_SECURE : 0);
+    const HINTERNET nextRequest = ::HttpOpenRequestA(static_cast<HINTERNET>(nextConnection.get()), next.verb.c_str(),
+                                                     next.object.c_str(), version.empty() ? nullptr : version.c_str(),
+                                                     nullptr, nullptr, flags, 0);
+    if (nextRequest == nullptr) return false;
+    {
+      std::lock_guard lock(handleMutex);
+      if (request != nullptr) ::InternetCloseHandle(request);
+      request = nextRequest;
+    }
+    connection = std::move(nextConnection);
+    target = next;
+    ApplyTimeouts(nextRequest);
+    return true;
   }
 
   bool Cancelled() const { return control.cancel != nullptr && control.cancel->Cancelled(); }
@@ -303,6 +377,54 @@ struct HttpRequest::Impl {
     }
   }
 
+  // Sends the current request of the chain and waits for its headers.
+  bool SendOnce(const std::vector<std::string>& headers, const std::vector<std::uint8_t>* body) {
+    if (StopRequested()) return false;
+    const HINTERNET handle = Handle();
+    if (handle == nullptr) return false;
+    ApplyTimeouts(handle);
+    if (!AddRequestHeaders(handle, target.HostHeader(), agent, headers)) {
+      FailWith(FailureKind::Network, "a header line of the request was refused: " + ErrorText(::GetLastError()));
+      return false;
+    }
+    // A body of no bytes still goes as a body (Content-Length: 0).
+    static char kNothing[1] = {};
+    void* bodyData = nullptr;
+    if (body != nullptr) {
+      bodyData = body->empty() ? static_cast<void*>(kNothing) : const_cast<std::uint8_t*>(body->data());
+    }
+    const DWORD bodySize = body == nullptr ? 0 : static_cast<DWORD>(body->size());
+
+    const Clock::time_point started = Clock::now();
+    const milliseconds limit = WaitLimit(timeouts.connect + timeouts.idle);
+    const milliseconds idleLimit = WaitLimit(timeouts.idle);
+    if (!::HttpSendRequestA(handle, nullptr, 0, bodyData, bodySize)) {
+      Fail(::GetLastError(), started, limit);
+      return false;
+    }
+    // WinInet answers TRUE when the receive time limit ran out in the
+    // middle of the headers, with what had arrived as the answer.
+    if (Clock::now() - started >= idleLimit - milliseconds{100}) {
+      FailWith(FailureKind::Timeout, "the answer's headers did not arrive in time");
+      return false;
+    }
+    // WinInet answers TRUE with status 0 when the server closed without
+    // answering.
+    if (StatusCode() == 0 || !FetchHeaderBlock()) {
+      FailWith(FailureKind::Network, "the server closed the connection without answering");
+      return false;
+    }
+    return true;
+  }
+
+  std::string Location() {
+    std::string value(4096, '\0');
+    DWORD length = static_cast<DWORD>(value.size());
+    if (!::HttpQueryInfoA(Handle(), HTTP_QUERY_LOCATION, value.data(), &length, nullptr)) return {};
+    value.resize(std::min<std::size_t>(length, value.size()));
+    return value;
+  }
+
   DWORD StatusCode() {
     DWORD status = 0;
     DWORD length = sizeof status;
@@ -323,71 +445,97 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
                                                          const std::string& version, std::uint32_t flags,
                                                          const RequestControl& control) const {
   if (verb.empty() || objectName.empty()) return nullptr;
-  const bool secure = (flags & http_flags::kSecure) != 0;
-  const auto port = static_cast<INTERNET_PORT>(
-      settings_->port != 0 ? settings_->port : (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT));
+  RequestTarget target;
+  target.secure = (flags & http_flags::kSecure) != 0;
+  target.host = settings_->host;
+  target.port = static_cast<INTERNET_PORT>(settings_->port != 0 ? settings_->port
+                                           : target.secure     ? INTERNET_DEFAULT_HTTPS_PORT
+                                                               : INTERNET_DEFAULT_HTTP_PORT);
+  target.object = EncodeRequestTarget(objectName);
+  target.verb = verb;
 
   auto impl = std::make_unique<HttpRequest::Impl>();
   impl->internet = settings_->internet;
+  impl->agent = settings_->agent;
   impl->timeouts = settings_->timeouts;
   impl->control = control;
-  impl->connection.reset(::InternetConnectA(static_cast<HINTERNET>(settings_->internet.get()),
-                                            settings_->host.c_str(), port, nullptr, nullptr,
-                                            INTERNET_SERVICE_HTTP, 0, 0));
-  if (!impl->connection) return nullptr;
-
+  impl->version = version;
   // Never the cache: always fetched, and no answer written to disk.
-  DWORD requestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
-  if (flags & http_flags::kNoAutoRedirect) requestFlags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
-  if (flags & http_flags::kNoCookies) requestFlags |= INTERNET_FLAG_NO_COOKIES;
-  if (secure) requestFlags |= INTERNET_FLAG_SECURE;
-  if (flags & http_flags::kIgnoreRedirectToHttps) requestFlags |= INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
-
-  const std::string target = EncodeRequestTarget(objectName);
-  impl->request = ::HttpOpenRequestA(static_cast<HINTERNET>(impl->connection.get()), verb.c_str(),
-                                     target.c_str(), version.empty() ? nullptr : version.c_str(), nullptr,
-                                     nullptr, requestFlags, 0);
-  if (impl->request == nullptr) return nullptr;
-  impl->ApplyTimeouts(impl->request);
+  // Redirects are followed here rather than by WinInet, which under Wine
+  // follows a redirect loop for ever.
+  impl->requestFlags =
+      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT;
+  if (flags & http_flags::kNoCookies) impl->requestFlags |= INTERNET_FLAG_NO_COOKIES;
+  impl->followRedirects = (flags & http_flags::kNoAutoRedirect) == 0;
+  if (!impl->Open(target)) return nullptr;
   impl->StartWatcher();
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(impl)));
 }
+
+namespace {
+
+bool IsRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The target a redirect from `from` to `location` leads to; nothing when the
+// location is no http or https URL.
+std::optional<RequestTarget> RedirectTarget(const RequestTarget& from, DWORD status, const std::string& location) {
+  std::string combined(4096, '\0');
+  DWORD length = static_cast<DWORD>(combined.size());
+  if (!::InternetCombineUrlA(from.Url().c_str(), location.c_str(), combined.data(), &length,
+                             ICU_NO_ENCODE | ICU_NO_META)) {
+    return std::nullopt;
+  }
+  combined.resize(length);
+  char host[INTERNET_MAX_HOST_NAME_LENGTH] = {};
+  std::string path(combined.size() + 1, '\0');
+  std::string extra(combined.size() + 1, '\0');
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof host;
+  parts.lpszUrlPath = path.data();
+  parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+  parts.lpszExtraInfo = extra.data();
+  parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+  if (!::InternetCrackUrlA(combined.c_str(), static_cast<DWORD>(combined.size()), 0, &parts)) return std::nullopt;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+  RequestTarget next;
+  next.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  next.host.assign(host, parts.dwHostNameLength);
+  if (!HostIsUsable(next.host)) return std::nullopt;
+  next.port = parts.nPort;
+  next.object = EncodeRequestTarget(std::string(path.c_str(), parts.dwUrlPathLength) +
+                                    std::string(extra.c_str(), parts.dwExtraInfoLength));
+  if (next.object.empty() || next.object.front() != '/') next.object.insert(0, "/");
+  // 303 always, and 301 and 302 after a POST, continue with a GET without
+  // the body; 307 and 308 repeat the request as it was.
+  const bool toGet = status == 303 || ((status == 301 || status == 302) && from.verb == "POST");
+  next.verb = toGet ? "GET" : from.verb;
+  return next;
+}
+
+}  // namespace
 
 bool HttpRequest::Send(const std::string& headerBlock, const std::vector<std::uint8_t>* body) {
   Impl& impl = *impl_;
   if (impl.sent) return false;
   impl.sent = true;
-  if (impl.StopRequested()) return false;
-
-  const HINTERNET request = impl.Handle();
-  if (request == nullptr) return false;
-  impl.ApplyTimeouts(request);
-  const std::string headers = RequestHeaders(headerBlock);
-  // A body of no bytes still goes as a body (Content-Length: 0).
-  static char kNothing[1] = {};
-  void* bodyData = nullptr;
-  if (body != nullptr) bodyData = body->empty() ? static_cast<void*>(kNothing) : const_cast<std::uint8_t*>(body->data());
-  const DWORD bodySize = body == nullptr ? 0 : static_cast<DWORD>(body->size());
-
-  const Clock::time_point started = Clock::now();
-  const milliseconds limit = impl.WaitLimit(impl.timeouts.connect + impl.timeouts.idle);
-  const milliseconds idleLimit = impl.WaitLimit(impl.timeouts.idle);
-  if (!::HttpSendRequestA(request, headers.empty() ? nullptr : headers.c_str(),
-                          static_cast<DWORD>(headers.size()), bodyData, bodySize)) {
-    impl.Fail(::GetLastError(), started, limit);
-    return false;
-  }
-  // WinInet answers TRUE when the receive time limit ran out in the middle
-  // of the headers, with what had arrived as the answer.
-  if (Clock::now() - started >= idleLimit - milliseconds{100}) {
-    impl.FailWith(FailureKind::Timeout, "the answer's headers did not arrive in time");
-    return false;
-  }
-  // WinInet answers TRUE with status 0 when the server closed without
-  // answering.
-  if (impl.StatusCode() == 0 || !impl.FetchHeaderBlock()) {
-    impl.FailWith(FailureKind::Network, "the server closed the connection without answering");
-    return false;
+  const std::vector<std::string> headers = HeaderBlockLines(headerBlock);
+  for (int redirects = 0;; ++redirects) {
+    if (!impl.SendOnce(headers, body)) return false;
+    if (!impl.followRedirects || redirects == kMaxAutomaticRedirects) break;
+    const DWORD status = impl.StatusCode();
+    if (!IsRedirect(status)) break;
+    const std::optional<RequestTarget> next = RedirectTarget(impl.target, status, impl.Location());
+    if (!next) break;
+    if (next->verb != impl.target.verb) body = nullptr;
+    impl.answered = false;
+    if (!impl.Open(*next)) {
+      impl.FailWith(FailureKind::Network, "the redirect to " + next->Url() + " could not be followed");
+      return false;
+    }
   }
   impl.FetchContentLength();
   impl.answered = true;
