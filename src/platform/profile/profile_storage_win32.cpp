@@ -91,12 +91,14 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 bool ReplaceWith(const fs::path& target, std::string_view content) {
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  // A read-only file is not replaced (Windows refuses the move, Wine would
+  // carry it out).
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
 
   TemporaryFile temporary(target);
   if (!temporary.IsOpen()) return false;
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    // An existing file's hidden and system marks carry over; a read-only
-    // file makes the move fail below, as a write to it would.
+    // An existing file's hidden and system marks carry over.
     ::SetFileAttributesW(temporary.Path().c_str(),
                          (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_NORMAL);
   }
