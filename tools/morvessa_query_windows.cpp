@@ -4,8 +4,11 @@
 // shows whatever the console's code page; output to a file or a pipe is
 // written as UTF-8 bytes, the same bytes as on Linux. See --help.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <climits>
 #include <string>
 #include <vector>
@@ -83,6 +86,10 @@ class WindowsOutput : public morvessa::tools::ClientOutput {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Whatever still writes through the C streams (the console window's
+  // messages) writes its bytes as they are, without CR before LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(ToUtf8(argv[i]));
   WindowsOutput output;
