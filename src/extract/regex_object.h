@@ -50,7 +50,11 @@ class RegexObject {
   Text MatchText(int n, int& position, bool wantPosition = false) const;
   // Text of group `k` (1-based) of match `n` (1-based); an unmatched group is
   // the empty text. `position` as for MatchText, for the group: -2 also when
-  // the group took no part in the match.
+  // the group took no part in the match. Where the engine runs on the
+  // system's own object (the Windows build, "VBScript.RegExp"), which reports
+  // no group positions, the position is where the group's text first occurs
+  // from the match's start: for "a.(a)" on "aba" that is 0, where the PCRE2
+  // engine of the Linux build reports 2.
   Text SubmatchText(int n, int k, int& position, bool wantPosition = false) const;
   // Number of groups, counted on the first match.
   int SubmatchCount() const;

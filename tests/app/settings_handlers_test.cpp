@@ -71,7 +71,8 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, SettingsFileLiesInTheGivenDirectory) {
-  EXPECT_EQ(path_, directory_.Path() / "\xE9\x85\x8D\xE7\xBD\xAE.ini");  // "配置.ini" in UTF-8
+  // A char8_t name: UTF-8 on every platform, whatever the ANSI code page.
+  EXPECT_EQ(path_, directory_.Path() / fs::path(u8"配置.ini"));
 }
 
 // --- clicks ---------------------------------------------------------------------

@@ -2,25 +2,21 @@
 
 #include "textops/text.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "test_socket.h"
+
 namespace morvessa::testing {
 namespace {
 
+using net::Socket;
+
 [[noreturn]] void Fail(const char* what) {
-  std::perror(what);
+  std::fprintf(stderr, "%s: %s\n", what, net::LastErrorText());
   std::abort();
 }
 
@@ -65,12 +61,12 @@ std::vector<std::string> RecordedRequest::Headers(const std::string& name) const
 
 struct HttpTestServer::State {
   Handler handler;
-  int listenFd = -1;
+  Socket listenSocket = net::kNoSocket;
   int port = 0;
-  // Written once at destruction and never read: from then on it is readable
-  // for every poll, which wakes all threads at once.
-  int wakeRead = -1;
-  int wakeWrite = -1;
+  // Raised once at destruction and never read: from then on it is readable
+  // for every wait, which wakes all threads at once.
+  Socket wakeWait = net::kNoSocket;
+  Socket wakeSignal = net::kNoSocket;
 
   std::thread acceptThread;
   std::mutex threadsMutex;
@@ -81,49 +77,41 @@ struct HttpTestServer::State {
   std::vector<RecordedRequest> requests;
   std::atomic<int> connections{0};
 
-  // Waits until `fd` is ready for `events` or the server stops. True when
-  // ready; false when stopping or after `timeoutMs` (-1: no limit).
-  bool WaitFor(int fd, short events, int timeoutMs = -1) const {
-    pollfd fds[2] = {{fd, events, 0}, {wakeRead, POLLIN, 0}};
-    for (;;) {
-      const int ready = poll(fds, 2, timeoutMs);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0 || fds[1].revents != 0) return false;
-      return true;
-    }
+  // Waits until `socket` is ready or the server stops. True when ready;
+  // false when stopping or after `timeoutMs` (-1: no limit).
+  bool WaitFor(Socket socket, net::Direction direction, int timeoutMs = -1) const {
+    return net::WaitReady(socket, direction, wakeWait, timeoutMs);
   }
 
   // Waits `delay` unless the server stops first.
   void Sleep(std::chrono::milliseconds delay) const {
     if (delay.count() <= 0) return;
-    pollfd wake{wakeRead, POLLIN, 0};
-    poll(&wake, 1, static_cast<int>(delay.count()));
+    net::WaitForWake(wakeWait, static_cast<int>(delay.count()));
   }
 
   // Appends what arrives next to `buffer`. False at end of stream, on error
   // or when the server stops.
-  bool ReceiveMore(int fd, std::string& buffer) const {
+  bool ReceiveMore(Socket socket, std::string& buffer) const {
     for (;;) {
-      if (!WaitFor(fd, POLLIN)) return false;
+      if (!WaitFor(socket, net::Direction::Read)) return false;
       char chunk[4096];
-      const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+      const long got = net::Receive(socket, chunk, sizeof chunk);
       if (got > 0) {
         buffer.append(chunk, static_cast<std::size_t>(got));
         return true;
       }
-      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      return false;
+      if (got != net::kTryAgain) return false;
     }
   }
 
-  bool SendAll(int fd, const std::string& bytes) const {
+  bool SendAll(Socket socket, const std::string& bytes) const {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-      if (!WaitFor(fd, POLLOUT)) return false;
-      const ssize_t done = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (!WaitFor(socket, net::Direction::Write)) return false;
+      const long done = net::Send(socket, bytes.data() + sent, bytes.size() - sent);
       if (done > 0) {
         sent += static_cast<std::size_t>(done);
-      } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
+      } else if (done == net::kBroken) {
         return false;
       }
     }
@@ -132,10 +120,10 @@ struct HttpTestServer::State {
 
   // Reads one request from the front of `buffer` (receiving more as needed)
   // and removes it from there. False when the connection ends first.
-  bool ReadRequest(int fd, std::string& buffer, RecordedRequest& request) const {
+  bool ReadRequest(Socket socket, std::string& buffer, RecordedRequest& request) const {
     std::size_t headerEnd;
     while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (!ReceiveMore(fd, buffer)) return false;
+      if (!ReceiveMore(socket, buffer)) return false;
     }
     const std::size_t lineEnd = buffer.find("\r\n");
     request.requestLine = buffer.substr(0, lineEnd);
@@ -144,12 +132,12 @@ struct HttpTestServer::State {
 
     std::size_t bodyEnd = bodyStart;
     if (EqualsIgnoringAsciiCase(request.Header("Transfer-Encoding"), "chunked")) {
-      if (!SkipChunks(fd, buffer, bodyEnd)) return false;
+      if (!SkipChunks(socket, buffer, bodyEnd)) return false;
     } else {
       const std::string length = request.Header("Content-Length");
       bodyEnd += length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
       while (buffer.size() < bodyEnd) {
-        if (!ReceiveMore(fd, buffer)) return false;
+        if (!ReceiveMore(socket, buffer)) return false;
       }
     }
     request.body = buffer.substr(bodyStart, bodyEnd - bodyStart);
@@ -159,24 +147,24 @@ struct HttpTestServer::State {
   }
 
   // Moves `position` past a chunked body (chunks, last chunk, trailers).
-  bool SkipChunks(int fd, std::string& buffer, std::size_t& position) const {
+  bool SkipChunks(Socket socket, std::string& buffer, std::size_t& position) const {
     for (;;) {
       std::size_t lineEnd;
       while ((lineEnd = buffer.find("\r\n", position)) == std::string::npos) {
-        if (!ReceiveMore(fd, buffer)) return false;
+        if (!ReceiveMore(socket, buffer)) return false;
       }
       const std::size_t size = std::strtoull(buffer.c_str() + position, nullptr, 16);
       position = lineEnd + 2;
       if (size == 0) break;
       while (buffer.size() < position + size + 2) {
-        if (!ReceiveMore(fd, buffer)) return false;
+        if (!ReceiveMore(socket, buffer)) return false;
       }
       position += size + 2;
     }
     for (;;) {  // trailer lines up to the empty line
       std::size_t lineEnd;
       while ((lineEnd = buffer.find("\r\n", position)) == std::string::npos) {
-        if (!ReceiveMore(fd, buffer)) return false;
+        if (!ReceiveMore(socket, buffer)) return false;
       }
       const bool empty = lineEnd == position;
       position = lineEnd + 2;
@@ -186,20 +174,20 @@ struct HttpTestServer::State {
 
   // Discards what the client still sends until it closes, the server stops
   // or `timeoutMs` passes without data (-1: no limit).
-  void DrainUntilClosed(int fd, int timeoutMs) const {
+  void DrainUntilClosed(Socket socket, int timeoutMs) const {
     char chunk[4096];
-    while (WaitFor(fd, POLLIN, timeoutMs)) {
-      const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return;
+    while (WaitFor(socket, net::Direction::Read, timeoutMs)) {
+      const long got = net::Receive(socket, chunk, sizeof chunk);
+      if (got == 0 || got == net::kBroken) return;
     }
   }
 
-  void Serve(int fd, int connection) {
+  void Serve(Socket socket, int connection) {
     std::string buffer;
     for (;;) {
       RecordedRequest request;
       request.connection = connection;
-      if (!ReadRequest(fd, buffer, request)) break;
+      if (!ReadRequest(socket, buffer, request)) break;
       {
         std::lock_guard lock(requestsMutex);
         requests.push_back(request);
@@ -210,75 +198,57 @@ struct HttpTestServer::State {
         reply = handler(request);
       }
       Sleep(reply.delay);
-      if (!SendAll(fd, reply.bytes)) break;
+      if (!SendAll(socket, reply.bytes)) break;
       if (!reply.repeat.empty()) {
         do Sleep(reply.repeatEvery);
-        while (SendAll(fd, reply.repeat));
+        while (SendAll(socket, reply.repeat));
         break;
       }
       if (reply.after == AfterReply::KeepAlive) continue;
       if (reply.after == AfterReply::Reset) {
-        const linger abort{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        net::ResetOnClose(socket);
         break;
       }
       if (reply.after == AfterReply::Stall) {
-        DrainUntilClosed(fd, -1);
+        DrainUntilClosed(socket, -1);
         break;
       }
       // Close: send FIN first, then read what the client may still send, so
       // that unread input does not turn the close into a reset.
-      shutdown(fd, SHUT_WR);
-      DrainUntilClosed(fd, 2000);
+      net::ShutdownSending(socket);
+      DrainUntilClosed(socket, 2000);
       break;
     }
-    close(fd);
+    net::Close(socket);
   }
 
   void AcceptLoop() {
-    while (WaitFor(listenFd, POLLIN)) {
-      const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) continue;
+    while (WaitFor(listenSocket, net::Direction::Read)) {
+      const Socket socket = net::Accept(listenSocket);
+      if (socket == net::kNoSocket) continue;
       const int connection = ++connections;
       std::lock_guard lock(threadsMutex);
-      connectionThreads.emplace_back([this, fd, connection] { Serve(fd, connection); });
+      connectionThreads.emplace_back([this, socket, connection] { Serve(socket, connection); });
     }
   }
 };
 
 HttpTestServer::HttpTestServer(Handler handler) : state_(std::make_unique<State>()) {
   state_->handler = std::move(handler);
-  int wake[2];
-  if (pipe2(wake, O_CLOEXEC) != 0) Fail("HttpTestServer pipe");
-  state_->wakeRead = wake[0];
-  state_->wakeWrite = wake[1];
-
-  state_->listenFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (state_->listenFd < 0) Fail("HttpTestServer socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;  // the system picks a free port
-  if (bind(state_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    Fail("HttpTestServer bind");
-  }
-  if (listen(state_->listenFd, 64) != 0) Fail("HttpTestServer listen");
-  socklen_t length = sizeof address;
-  getsockname(state_->listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-  state_->port = ntohs(address.sin_port);
-
+  if (!net::MakeWakePair(&state_->wakeWait, &state_->wakeSignal)) Fail("HttpTestServer wake");
+  state_->listenSocket = net::ListenOnLoopback(&state_->port);
+  if (state_->listenSocket == net::kNoSocket) Fail("HttpTestServer listen");
   state_->acceptThread = std::thread([state = state_.get()] { state->AcceptLoop(); });
 }
 
 HttpTestServer::~HttpTestServer() {
-  const char stop = 1;
-  if (write(state_->wakeWrite, &stop, 1) != 1) std::perror("HttpTestServer wake");
+  net::RaiseWake(state_->wakeSignal);
   state_->acceptThread.join();
   // The accept thread has ended, so no connection thread is added any more.
   for (std::thread& thread : state_->connectionThreads) thread.join();
-  close(state_->listenFd);
-  close(state_->wakeRead);
-  close(state_->wakeWrite);
+  net::Close(state_->listenSocket);
+  net::Close(state_->wakeWait);
+  net::Close(state_->wakeSignal);
 }
 
 int HttpTestServer::Port() const { return state_->port; }

@@ -1,14 +1,12 @@
 // A fresh directory under the system's temporary directory for one test,
 // removed with everything in it when the test ends; plus whole-file helpers.
+// The directory itself is made in temp_directory_posix.cpp or
+// temp_directory_win32.cpp.
 #pragma once
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,20 +14,9 @@ namespace morvessa::testing {
 
 class TestDirectory {
  public:
-  TestDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvessa-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TestDirectory() {
-    std::error_code error;
-    // A test may have left a directory read-only; make it removable again.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
-      if (entry.is_directory(error)) ::chmod(entry.path().c_str(), 0700);
-    }
-    ::chmod(path_.c_str(), 0700);
-    std::filesystem::remove_all(path_, error);
-  }
+  // Throws std::runtime_error when no directory can be made.
+  TestDirectory();
+  ~TestDirectory();
   TestDirectory(const TestDirectory&) = delete;
   TestDirectory& operator=(const TestDirectory&) = delete;
 
@@ -50,18 +37,8 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
 }
 
 // True when this process can create a file in a directory of mode 0555
-// (root can), so that tests of a read-only directory know to skip.
-inline bool ReadOnlyDirectoriesAreWritable(const std::filesystem::path& scratch) {
-  const std::filesystem::path probeDirectory = scratch / "probe";
-  std::filesystem::create_directory(probeDirectory);
-  ::chmod(probeDirectory.c_str(), 0555);
-  const std::filesystem::path probeFile = probeDirectory / "file";
-  const bool writable = std::ofstream(probeFile).is_open();
-  std::error_code error;
-  std::filesystem::remove(probeFile, error);
-  ::chmod(probeDirectory.c_str(), 0700);
-  std::filesystem::remove(probeDirectory, error);
-  return writable;
-}
+// (root can), so that tests of a read-only directory know to skip. Always
+// true on Windows, whose directories have no such mode.
+bool ReadOnlyDirectoriesAreWritable(const std::filesystem::path& scratch);
 
 }  // namespace morvessa::testing

@@ -6,13 +6,20 @@
 namespace morvessa {
 namespace {
 
+// The Windows build converts with the system's own functions, which differ
+// from ICU's converter for an undefined GBK sequence: it becomes "?" (ICU:
+// U+FFFD, and a byte below 0x40 after a lead byte stays a character of its
+// own).
+constexpr bool kWindowsCodePage = MORVESSA_WINDOWS_CODEPAGE;
+
 TEST(GbkToUtf16Test, DecodesAsTheCodePageDefines) {
   using platform::GbkToUtf16;
   EXPECT_EQ(GbkToUtf16(""), u"");
   EXPECT_EQ(GbkToUtf16("a\x80" "b"), u"a\u20ACb");
   EXPECT_EQ(GbkToUtf16("\xA1\xA3\xC9\xF1"), u"\u3002\u795E");
-  EXPECT_EQ(GbkToUtf16("x\xB0"), u"x\uFFFD");          // lone lead byte at the end
-  EXPECT_EQ(GbkToUtf16("\x81\x30z"), u"\uFFFD0z");      // the invalid trail byte stays a character
+  // A lone lead byte at the end; an invalid trail byte.
+  EXPECT_EQ(GbkToUtf16("x\xB0"), kWindowsCodePage ? u"x?" : u"x\uFFFD");
+  EXPECT_EQ(GbkToUtf16("\x81\x30z"), kWindowsCodePage ? u"?z" : u"\uFFFD0z");
   EXPECT_EQ(GbkToUtf16(std::string("\0a", 2)), std::u16string(u"\0a", 2));
 }
 
@@ -23,7 +30,7 @@ TEST(GbkToUtf16Test, AgreesWithUtf16ToGbkOnEveryDoubleByteCharacter) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
       const std::u16string wide = platform::GbkToUtf16(pair);
-      if (wide.size() != 1 || wide[0] == u'\uFFFD') continue;
+      if (wide.size() != 1 || wide[0] == u'\uFFFD' || wide[0] == u'?') continue;  // undefined
       ASSERT_EQ(platform::Utf16ToGbk(wide), pair) << std::hex << lead << " " << trail;
       ++checked;
     }

@@ -109,14 +109,6 @@ HeaderList BuildHeaderList(const CurlLibrary& curl, const std::string& headerBlo
   return HeaderList(list);
 }
 
-bool HostIsUsable(const std::string& host) {
-  if (host.empty()) return false;
-  return std::none_of(host.begin(), host.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7F || std::strchr("/?#@\\", c) != nullptr;
-  });
-}
-
 }  // namespace
 
 // --- session ------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "platform/http/http_wire.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "textops/text.h"
 
 namespace morvessa::platform {
@@ -7,6 +10,14 @@ namespace {
 
 
 }  // namespace
+
+bool HostIsUsable(const std::string& host) {
+  if (host.empty()) return false;
+  return std::none_of(host.begin(), host.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F || std::strchr("/?#@\\", c) != nullptr;
+  });
+}
 
 std::string EncodeRequestTarget(const std::string& objectName) {
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -13,6 +13,11 @@ namespace morvessa::platform {
 // other byte, "&", "%" and bytes of double-byte characters included, stays.
 std::string EncodeRequestTarget(const std::string& objectName);
 
+// True for a host name (or IPv4 address, without port) that cannot change
+// the meaning of the address it goes into: not empty, and without "/", "?",
+// "#", "@", "\", blanks or control bytes.
+bool HostIsUsable(const std::string& host);
+
 // The non-empty lines of a request header block. Lines are separated by
 // "\r\n"; a lone CR or LF also ends a line, so that no header can smuggle a
 // line break onto the wire.

@@ -2,7 +2,9 @@
 // Multiline, Global and Pattern, an Execute that returns a match collection
 // (Count, zero-based Item), matches with Value, FirstIndex and SubMatches, a
 // Replace and a Test. Built on PCRE2 with 16-bit code units; texts are UTF-16
-// and every index counts UTF-16 code units from 0.
+// and every index counts UTF-16 code units from 0. Where the system has an
+// engine of this dialect itself (Windows: "VBScript.RegExp", through COM),
+// the engine runs on it instead and PCRE2 is the fallback (regex_system.h).
 //
 // Dialect: late-1990s ECMAScript regular expressions as the callers expect
 // them ("." stops only at LF, ^ and $ in multiline mode also at CR, ASCII
@@ -45,6 +47,18 @@ void UninitializeRegexThread();  // never lowers below 0
 int RegexThreadInitCount();      // of the calling thread
 
 struct ScanResult;  // the matches of one scan; defined in regex_pcre2.h
+class SystemRegex;  // the system's own engine object; see regex_system.h
+
+// Which engine RegexEngine::Create hands out in this process.
+enum class RegexBackend {
+  System,  // the system's own engine object ("VBScript.RegExp" on Windows)
+  Pcre2,   // the built-in PCRE2 engine with the dialect rewrite
+  None,    // neither can be made: Create answers null (failure kind engine-missing)
+};
+
+// Decided anew on every call (on Windows it creates and drops one system
+// engine object), so that the caller can tell "no engine" from a failed scan.
+RegexBackend AvailableRegexBackend();
 
 // The value of one group: its text, or no value when the group took no part
 // in the match.
@@ -94,7 +108,8 @@ class RegexMatchCollection {
 class RegexEngine {
  public:
   // A new engine with IgnoreCase, Multiline and Global off and an empty
-  // pattern; null when the calling thread holds no initialisation.
+  // pattern; null when the calling thread holds no initialisation, or when
+  // no engine can be made (AvailableRegexBackend() is None).
   static std::shared_ptr<RegexEngine> Create();
 
   // Only Create can make the key, so every engine goes through its check.
@@ -144,6 +159,7 @@ class RegexEngine {
   bool global_ = false;
   std::u16string pattern_;
   mutable std::shared_ptr<const CompiledCache> cache_;  // the last compiled pattern; a pure cache
+  std::shared_ptr<SystemRegex> system_;  // the system's engine object; null: PCRE2 runs the calls
 };
 
 }  // namespace morvessa::platform

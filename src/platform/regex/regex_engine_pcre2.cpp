@@ -8,6 +8,7 @@
 
 #include "platform/regex/regex_dialect.h"
 #include "platform/regex/regex_pcre2.h"
+#include "platform/regex/regex_system.h"
 #include "textops/text.h"
 
 namespace morvessa::platform {
@@ -89,7 +90,10 @@ std::shared_ptr<const RegexEngine::CompiledCache>& RegexEngine::LastCompiledOnTh
 
 std::shared_ptr<RegexEngine> RegexEngine::Create() {
   if (RegexThreadInitCount() <= 0) return nullptr;
-  return std::make_shared<RegexEngine>(ConstructionKey());
+  auto engine = std::make_shared<RegexEngine>(ConstructionKey());
+  engine->system_ = CreateSystemRegex();
+  if (!engine->system_ && !Pcre2EngineUsable()) return nullptr;
+  return engine;
 }
 
 RegexEngine::RegexEngine(ConstructionKey) {}
@@ -109,6 +113,16 @@ bool RegexEngine::SetProperty(std::string_view name, bool value) {
 }
 
 std::shared_ptr<ScanResult> RegexEngine::Scan(std::u16string_view subject, bool global) const {
+  if (system_) {
+    SystemScan answer = system_->Scan(subject, {pattern_, ignoreCase_, multiline_, global});
+    if (answer.outcome == SystemOutcome::Failed) return nullptr;
+    if (answer.outcome == SystemOutcome::Done) {
+      auto scan = std::make_shared<ScanResult>();
+      scan->groupCount = answer.groupCount;
+      scan->offsets = std::move(answer.offsets);
+      return scan;
+    }
+  }
   if (!cache_ || !cache_->Fits(pattern_, ignoreCase_, multiline_)) {
     if (LastCompiledOnThread() && LastCompiledOnThread()->Fits(pattern_, ignoreCase_, multiline_)) {
       cache_ = LastCompiledOnThread();
@@ -144,6 +158,11 @@ std::shared_ptr<const RegexMatchCollection> RegexEngine::Execute(std::u16string 
 
 std::optional<std::u16string> RegexEngine::Replace(std::u16string_view subject,
                                                    std::u16string_view replacement) const try {
+  if (system_) {
+    SystemReplace answer = system_->Replace(subject, replacement, {pattern_, ignoreCase_, multiline_, global_});
+    if (answer.outcome == SystemOutcome::Failed) return std::nullopt;
+    if (answer.outcome == SystemOutcome::Done) return std::move(answer.text);
+  }
   const auto scan = Scan(subject, global_);
   if (!scan) return std::nullopt;
   std::u16string out;
