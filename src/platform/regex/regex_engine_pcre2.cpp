@@ -119,7 +119,8 @@ std::shared_ptr<ScanResult> RegexEngine::Scan(std::u16string_view subject, bool 
     if (answer.outcome == SystemOutcome::Done) {
       auto scan = std::make_shared<ScanResult>();
       scan->groupCount = answer.groupCount;
-      scan->offsets = std::move(answer.offsets);
+      scan->offsets = MatchOffsets(subject.size());
+      for (const std::size_t offset : answer.offsets) scan->offsets.Append(offset);
       return scan;
     }
   }
