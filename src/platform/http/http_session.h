@@ -85,8 +85,11 @@ class HttpRequest {
   bool Send(const std::string& headerBlock, const std::vector<std::uint8_t>* body);
 
   // Copies up to `capacity` further body bytes to `buffer` and returns their
-  // count, waiting for them as needed; 0 at the end of the body, when the
-  // transfer failed or was never sent.
+  // count; 0 at the end of the body, when the transfer failed or was never
+  // sent. It waits only while no byte is there: whatever has arrived is
+  // returned at once, without waiting for the buffer to fill, so that a
+  // caller can check its own limits between reads even when the server
+  // sends slowly.
   std::size_t Read(std::uint8_t* buffer, std::size_t capacity);
 
   // The raw response header block: the status line and every header line,
@@ -100,8 +103,9 @@ class HttpRequest {
   // Why the request failed: set when Send returned false, or when the body
   // ended early (Read returned 0 before the end); empty while all went well.
   // The kind is Dns, Refused, Timeout, Tls, Network or Cancelled; `code` and
-  // `detail` are the HTTP library's own result code and its text for it (0
-  // and a short English text where the layer itself ended the transfer).
+  // `detail` are the HTTP library's own result code and its text for it (the
+  // library's timeout code when the deadline passed; 0 and a short English
+  // text for a cancel).
   const std::optional<Failure>& LastFailure() const;
 
  private:
