@@ -127,7 +127,8 @@ class CompiledPattern {
 
 void CompiledPatternDeleter::operator()(CompiledPattern* pattern) const { delete pattern; }
 
-CompiledPatternPtr CompilePattern(std::u16string_view pattern, bool ignoreCase, bool multiline) {
+CompiledPatternPtr CompilePattern(std::u16string_view pattern, bool ignoreCase, bool multiline,
+                                  PatternRunner runner) {
   const TranslatedPattern translated = TranslatePattern(pattern, multiline);
   CompileContext compileContext(pcre2_compile_context_create(nullptr));
   if (!compileContext) return nullptr;
@@ -140,7 +141,9 @@ CompiledPatternPtr CompilePattern(std::u16string_view pattern, bool ignoreCase, 
   if (!code) return nullptr;
   // pcre2_match runs the interpreter for a pattern without JIT code, also
   // when JIT compilation is unavailable or fails.
-  if (!translated.interpreterOnly) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+  if (runner == PatternRunner::Fastest && !translated.interpreterOnly) {
+    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+  }
 
   MatchContext matchContext(pcre2_match_context_create(nullptr));
   if (!matchContext) return nullptr;

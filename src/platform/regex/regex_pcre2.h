@@ -80,8 +80,14 @@ struct CompiledPatternDeleter {
 };
 using CompiledPatternPtr = std::unique_ptr<CompiledPattern, CompiledPatternDeleter>;
 
+// What runs a compiled pattern: PCRE2's JIT wherever it gives the
+// interpreter's answer (see regex_pcre2.cpp), or the interpreter alone, to
+// compare the two.
+enum class PatternRunner { Fastest, InterpreterOnly };
+
 // Null when PCRE2 rejects the pattern (after the dialect translation).
-CompiledPatternPtr CompilePattern(std::u16string_view pattern, bool ignoreCase, bool multiline);
+CompiledPatternPtr CompilePattern(std::u16string_view pattern, bool ignoreCase, bool multiline,
+                                  PatternRunner runner = PatternRunner::Fastest);
 
 std::size_t GroupCount(const CompiledPattern& pattern);
 
