@@ -2,7 +2,7 @@
 # The in-process page analysis (GBK page in, rows out) next to node doing the
 # same with TextDecoder('gbk') and a V8 regular expression of the progress
 # pattern (bench/analysis_node.mjs), on the same generated pages of about
-# 10 KB, 1 MB, 10 MB and 100 MB, in one run.
+# 10 KB, 1 MB, 10 MB and 100 MB, in one run. Both sides count CPU time.
 #
 # Then the peak memory (maximum resident set, /usr/bin/time -v) of one
 # analysis of the 100 MB page read from a file, per byte of the page: the
@@ -48,7 +48,7 @@ for size in "${sizes[@]}"; do
     printf "%-10s %8d %14.1f %14.1f %7.2fx\n", label, o[2], o[1] / 1e6, v["MB/s"], o[1] / 1e6 / v["MB/s"]
   }'
 done
-echo "(ours: page_analysis_bench BM_AnalysePage; node: bench/analysis_node.mjs, median of runs; MB = 10^6 bytes)"
+echo "(CPU time; ours: page_analysis_bench BM_AnalysePage; node: bench/analysis_node.mjs, median of runs; MB = 10^6 bytes)"
 
 peak_kib() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p'

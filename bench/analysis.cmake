@@ -8,7 +8,9 @@ target_link_libraries(page_analysis_bench PRIVATE morvessa_bench_pages)
 
 add_executable(bench-write-page write_repair_page.cpp)
 target_link_libraries(bench-write-page PRIVATE morvessa_bench_pages)
-add_executable(bench-page-server page_server_posix.cpp)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")  # sendfile as Linux has it
+  add_executable(bench-page-server page_server_posix.cpp)
+endif()
 
 morvessa_add_benchmark(gbk_to_utf8_bench gbk_to_utf8_bench.cpp)
 target_link_libraries(gbk_to_utf8_bench PRIVATE morvessa_bench_pages morvessa_codepage)

@@ -5,7 +5,7 @@
 // also stops at CR, and the query's engine does not.
 //
 // Usage: node bench/analysis_node.mjs [--once] PAGE_FILE...
-// Prints, per file: bytes, entries, seconds per run (median) and MB/s; with
+// Prints, per file: bytes, entries, CPU seconds per run (median) and MB/s; with
 // --once, runs the analysis once per file and prints only the entries (for
 // measuring the process's peak memory).
 import { readFileSync } from 'node:fs';
@@ -20,15 +20,23 @@ function analyse(bytes) {
   return rows;
 }
 
-// Runs for at least a second (and at least three times), median time.
+// Runs for at least a second (and at least three times); the median of the
+// CPU time (user and system, all of the process's threads, the collector's
+// included) per run, as Google Benchmark counts CPU time for the other side,
+// so that a busy machine does not count against either.
+function cpuSeconds() {
+  const { user, system } = process.cpuUsage();
+  return (user + system) / 1e6;
+}
+
 function measure(bytes) {
   const times = [];
   let rows = 0;
   const started = process.hrtime.bigint();
   while (times.length < 3 || Number(process.hrtime.bigint() - started) < 1e9) {
-    const t0 = process.hrtime.bigint();
+    const t0 = cpuSeconds();
     rows = analyse(bytes).length;
-    times.push(Number(process.hrtime.bigint() - t0) / 1e9);
+    times.push(cpuSeconds() - t0);
   }
   times.sort((a, b) => a - b);
   return { rows, seconds: times[Math.floor(times.length / 2)] };
