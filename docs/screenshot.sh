@@ -5,7 +5,7 @@
 # refuses the connection. The LOT and phone are typed and 查询 is pressed with
 # xdotool, as a user would.
 # Usage: docs/screenshot.sh [BUILD_DIR]   (default: build)
-# Needs Xvfb, xdotool and ImageMagick's import.
+# Needs Xvfb, xdotool and ImageMagick's import; uses openbox when it is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -15,6 +15,12 @@ source tests/support/x_demo_session.sh
 read -r lot phone < <(first_repair "$records")
 start_demo_server "$build/tools/morvessa-demo-server" "$records"
 start_xvfb 800x500x24
+# With a window manager the message box shows its caption too.
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+fi
 
 # A copy without a settings file, so that nothing is queried at start-up.
 cp "$build/src/gui/morvessa" "$work/morvessa"
@@ -44,5 +50,5 @@ kill "$program_pid"
 query_at "127.0.0.1:1"
 box=$(timeout 10 xdotool search --sync --onlyvisible --name '^查询失败$' | head -n 1)
 sleep 0.5
-import -window "$box" docs/screenshot-refused.png
+import -frame -window "$box" docs/screenshot-refused.png
 echo "docs/screenshot-refused.png: the same query, connection refused"

@@ -8,7 +8,8 @@ namespace morvessa::gui {
 
 StartupProgress::StartupProgress(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setWindowTitle(QStringLiteral("Morvessa(Ostrelle ID:tervolin)"));
+  // Not the main window's title, which scripts look windows up by.
+  setWindowTitle(QStringLiteral("Morvessa"));
   setObjectName(QStringLiteral("startupProgress"));
   auto* text = new QLabel(QStringLiteral("正在查询…"), this);
   cancelButton_ = new QPushButton(QStringLiteral("取消"), this);

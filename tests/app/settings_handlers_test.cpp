@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <optional>
@@ -163,8 +165,10 @@ TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsToldOnTick) {
   EXPECT_TRUE(fs::is_directory(path_));
 }
 
+#ifndef _WIN32
 // In a directory that refuses writes (as root, in a child process that has
-// given up root), ticking and unticking both fail; each is told, and the box
+// given up root; POSIX only, for the file modes and the child), ticking and
+// unticking both fail; each is told, and the box
 // shows what the kept file says. The child reports the box's state plus 2
 // when exactly the expected message was shown.
 class ReadOnlySettingsTest : public SettingsTest {
@@ -205,6 +209,7 @@ TEST_F(ReadOnlySettingsTest, FailedWriteAndDeleteAreToldAndTheBoxShowsTheKeptFil
   EXPECT_EQ(ClickInReadOnlyDirectory("NEW", "123456", 1, kWriteFailedMessage), 2 + 0);
   EXPECT_FALSE(fs::exists(path_));
 }
+#endif
 
 TEST_F(SettingsTest, RefusedTickCreatesNoFile) {
   Click("", "123456", 1);

@@ -5,16 +5,19 @@
 #      still handles input (a key press moves the window's X user-time stamp
 #      on at once), and Esc during the wait ends the program with exit code 0
 #      within ESC_LIMIT_MS milliseconds;
-#   2. a refused connection: the query ends with the "查询失败" message box.
+#   2. a refused connection: the query ends with the "查询失败" message box;
+#   3. auto-query at start-up against the slow server: the main window stays
+#      hidden, the small "正在查询…" window shows, Esc on it stops the query
+#      and the main window shows.
 # Usage: e2e_slow_and_refused.sh PROGRAM SLOW_SERVER ESC_LIMIT_MS
-# Exits 77 (reported as skipped) when Xvfb, xdotool or xprop is missing.
+# Exits 77 (reported as skipped) when Xvfb, xdotool, xprop or iconv is missing.
 set -euo pipefail
 
 program=$1
 slow_server=$2
 esc_limit_ms=$3
 
-for tool in Xvfb xdotool xprop; do
+for tool in Xvfb xdotool xprop iconv; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -113,4 +116,26 @@ xdotool windowfocus --sync "$window"
 xdotool key Escape
 wait_for_exit || fail "Esc did not end the program"
 [ "$status" -eq 0 ] || fail "exit code $status, expected 0"
-echo "PASS: slow server and refused connection"
+echo "refused connection: the 查询失败 message"
+
+# --- 3. a slow start-up query ---------------------------------------------------
+start_slow_server 3000 "$work/server.log" || fail "the slow server did not start"
+printf '[config]\r\n是否下次自动查询=1\r\nLOT编号=R2611020137\r\n电话后6位=135790\r\n' |
+  iconv -f UTF-8 -t GBK >"$work/app/配置.ini"
+(cd "$work" && MORVESSA_SERVER=127.0.0.1:$port QT_QPA_PLATFORM=xcb exec "$work/app/morvessa" >"$work/program.log" 2>&1) &
+program_pid=$!
+pids+=("$program_pid")
+progress=$(timeout 10 xdotool search --sync --onlyvisible --name '^Morvessa$' | head -n 1) ||
+  fail "no progress window during a slow start-up query"
+if xdotool search --onlyvisible --name '^Morvessa\(' >/dev/null; then
+  fail "the main window showed before the start-up query ended"
+fi
+xdotool windowfocus --sync "$progress"
+xdotool key Escape
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Morvessa\(' | head -n 1) ||
+  fail "Esc on the progress window did not show the main window"
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+wait_for_exit || fail "Esc did not end the program"
+[ "$status" -eq 0 ] || fail "exit code $status, expected 0"
+echo "PASS: slow server, refused connection, slow start-up query"

@@ -267,7 +267,7 @@ class StartupTest : public QObject {
   }
 
   // A quick start-up query shows no progress window, and its record is on
-  // the window when it first shows.
+  // the window when it first shows, with the focus in the LOT box.
   void quickStartupQueryShowsNoProgressWindow() {
     MainForm* form = nullptr;
     SlowFetch fetch;
@@ -281,12 +281,15 @@ class StartupTest : public QObject {
     QObject::connect(&watch, &QTimer::timeout, [&] { progressSeen |= VisibleProgress() != nullptr; });
     watch.start(5);
     int rowsWhenShown = -1;
+    bool focusOnLot = false;
     WhenShown(form, [&](MainForm& shown) {
       rowsWhenShown = shown.reportList()->rowCount();
+      focusOnLot = shown.focusWidget() == shown.lotEdit();
       QTimer::singleShot(StartupProgress::kShowAfterMs + 200, &shown, [&shown] { shown.close(); });
     });
     QCOMPARE(RunMainWindow(handlers, Keeping(form)), 0);
     QCOMPARE(rowsWhenShown, 1);
+    QVERIFY(focusOnLot);
     QVERIFY(!progressSeen);
   }
 
