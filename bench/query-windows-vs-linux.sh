@@ -3,7 +3,8 @@
 # Wine asking the Linux stand-in repair server, next to the Linux client
 # asking the same server for the same record, measured with hyperfine in one
 # run. The Windows time includes Wine's process start (with a warm
-# wineserver), which a real Windows machine does not pay.
+# wineserver), which a real Windows machine does not pay: "--help" of the
+# same program, which starts and ends without a query, shows that part.
 #
 # Usage: bench/query-windows-vs-linux.sh [LINUX_BUILD] [WINDOWS_BUILD]
 #        (default: build build-windows)
@@ -36,4 +37,6 @@ cmake/wine-run.sh "$windows/tools/morvessa-query.exe" --server "$address" "$lot"
 hyperfine --shell=none --warmup 5 --min-runs 30 \
   --command-name "morvessa-query.exe (Wine, WinInet)" \
   "cmake/wine-run.sh $windows/tools/morvessa-query.exe --server $address $lot $phone" \
+  --command-name "morvessa-query.exe --help (Wine start alone)" \
+  "cmake/wine-run.sh $windows/tools/morvessa-query.exe --help" \
   --command-name "morvessa-query (Linux, libcurl)" "$linux/tools/morvessa-query --server $address $lot $phone"
