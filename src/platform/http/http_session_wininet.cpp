@@ -396,10 +396,11 @@ struct HttpRequest::Impl {
     const DWORD bodySize = body == nullptr ? 0 : static_cast<DWORD>(body->size());
 
     const Clock::time_point started = Clock::now();
-    const milliseconds limit = WaitLimit(timeouts.connect + timeouts.idle);
+    // Waiting out the receive limit is a timeout, whatever the code says (a
+    // connection that times out waits even longer).
     const milliseconds idleLimit = WaitLimit(timeouts.idle);
     if (!::HttpSendRequestA(handle, nullptr, 0, bodyData, bodySize)) {
-      Fail(::GetLastError(), started, limit);
+      Fail(::GetLastError(), started, idleLimit);
       return false;
     }
     // WinInet answers TRUE when the receive time limit ran out in the
