@@ -2,10 +2,12 @@
 // and how answers, failures and flags come back through the handles.
 #include "platform/http/http_session.h"
 
+#if !MORVESSA_HTTP_WININET
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,11 @@ TEST(HttpSessionTest, ProxyListSendsPlainHttpThroughTheProxy) {
                                                       : "GET http://origin.invalid/page?a=1 HTTP/1.1");
 }
 
+// The failure kinds, the cancel token and the deadline of the libcurl layer.
+// The WinInet layer has a test of its own for these
+// (http_session_failure_wininet_test.cpp): Wine's WinInet gives other codes
+// and cannot end a blocked call from another thread.
+#if !MORVESSA_HTTP_WININET
 // A port on 127.0.0.1 whose connection attempts hang: its listening socket's
 // queue is kept full and nobody accepts, so further handshakes get no reply.
 class UnansweredPort {
@@ -297,6 +304,8 @@ TEST(HttpSessionTest, FailuresKeepTheLibrarysCodeAndText) {
   }
 }
 
+#endif  // !MORVESSA_HTTP_WININET
+
 TEST(HttpSessionTest, StalledOrResetAnswersEndWithWhatArrivedAndTheirReason) {
   const struct {
     const char* name;
@@ -317,6 +326,9 @@ TEST(HttpSessionTest, StalledOrResetAnswersEndWithWhatArrivedAndTheirReason) {
       {"whole answer", Reply{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"}, true, "abc", std::nullopt},
   };
   for (const auto& c : cases) {
+    // WinInet reports a server that closes without answering as sent, with
+    // status 0; its kinds are checked in its own test.
+    if (kWinInet && c.reply.bytes.empty() && c.reply.after == AfterReply::Close) continue;
     HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
     const auto start = std::chrono::steady_clock::now();
     const Exchange exchange = Perform(server.Port(), {});
@@ -327,11 +339,13 @@ TEST(HttpSessionTest, StalledOrResetAnswersEndWithWhatArrivedAndTheirReason) {
     if (c.reply.after != AfterReply::Reset) {
       EXPECT_EQ(exchange.body, c.body) << c.name;
     }
+    if (kWinInet) continue;
     EXPECT_EQ(exchange.failure ? std::optional(exchange.failure->kind) : std::nullopt, c.kind)
         << c.name << ": " << (exchange.failure ? exchange.failure->detail : "");
   }
 }
 
+#if !MORVESSA_HTTP_WININET
 TEST(HttpSessionTest, CancelOrDeadlineEndsAWaitAtAnyStage) {
   // Long idle bounds: only the cancel token or the deadline can end these.
   const HttpTimeouts patient{30'000ms, 30'000ms};
@@ -373,6 +387,8 @@ TEST(HttpSessionTest, CancelOrDeadlineEndsAWaitAtAnyStage) {
     }
   }
 }
+
+#endif  // !MORVESSA_HTTP_WININET
 
 TEST(HttpSessionTest, UnusableHostPortOrVerbOpensNothing) {
   auto session = HttpSession::Open("a", std::nullopt);
