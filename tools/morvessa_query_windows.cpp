@@ -73,6 +73,24 @@ class StandardStream {
   bool console_ = false;
 };
 
+// The console window's messages still go through the C stream as UTF-8
+// bytes; while the program runs, a console shows them as UTF-8, and its own
+// code page comes back when the program ends.
+class ConsoleCodePageForUtf8 {
+ public:
+  ConsoleCodePageForUtf8() : previous_(::GetConsoleOutputCP()) {
+    if (previous_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+  }
+  ~ConsoleCodePageForUtf8() {
+    if (previous_ != 0) ::SetConsoleOutputCP(previous_);
+  }
+  ConsoleCodePageForUtf8(const ConsoleCodePageForUtf8&) = delete;
+  ConsoleCodePageForUtf8& operator=(const ConsoleCodePageForUtf8&) = delete;
+
+ private:
+  UINT previous_;  // 0 without a console
+};
+
 class WindowsOutput : public morvessa::tools::ClientOutput {
  public:
   void Out(std::string_view utf8) override { out_.Write(utf8); }
@@ -90,6 +108,7 @@ int wmain(int argc, wchar_t** argv) {
   // messages) writes its bytes as they are, without CR before LF.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  const ConsoleCodePageForUtf8 consoleCodePage;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(ToUtf8(argv[i]));
   WindowsOutput output;

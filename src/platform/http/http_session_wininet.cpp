@@ -367,7 +367,12 @@ struct HttpRequest::Impl {
     }
   }
 
+  // The body length the answer announces, kept to tell a body that ended
+  // early. An answer to HEAD, and a 1xx, 204 or 304 answer, has no body
+  // whatever its Content-Length says.
   void FetchContentLength() {
+    const DWORD status = StatusCode();
+    if (target.verb == "HEAD" || status < 200 || status == 204 || status == 304) return;
     char value[32] = {};
     DWORD length = sizeof value - 1;
     if (::HttpQueryInfoA(Handle(), HTTP_QUERY_CONTENT_LENGTH, value, &length, nullptr)) {
