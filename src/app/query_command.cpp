@@ -4,6 +4,7 @@
 
 #include "app/failure_text.h"
 #include "app/page_analysis.h"
+#include "platform/regex/regex_engine.h"
 #include "textops/gbk.h"
 
 namespace morvessa {
@@ -127,6 +128,11 @@ RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report) {
     return FailedRecord({FailureKind::HttpStatus, report.status, report.statusLine});
   }
   record.content = AnalysePage(page);
+  // Without an engine no entry can be found: say so rather than show the
+  // summary of a repair without its progress, or call the page unreadable.
+  if (record.content.entries.empty() && platform::AvailableRegexBackend() == platform::RegexBackend::None) {
+    return FailedRecord({FailureKind::EngineMissing, 0, "no regular-expression engine could be created"});
+  }
   if (!HasContent(record.content)) {
     return FailedRecord({FailureKind::UnreadablePage, 0,
                          "neither summary fields nor progress entries in a page of " + std::to_string(page.size()) +
