@@ -113,18 +113,14 @@ class Watcher {
   // are new since the recorded check; returns how many there were.
   std::size_t Report(const RepairRecord& record) {
     const std::vector<ProgressEntry>& entries = record.content.entries;
+    const RecordedCheck recorded = RecordCheck(path_, lot_, entries, CheckTimeNow());
     std::optional<std::vector<ProgressEntry>> previous;
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::optional<HistoryProblem> problem = UpdateWatchState(path_, [&](WatchState& state) {
-      if (const LotHistory* history = FindLotHistory(state, lot_)) previous = history->entries;
-      RecordLotHistory(state, {lot_, now, entries});
-    });
-    if (problem) {
+    if (recorded.previous) previous = recorded.previous->entries;
+    if (recorded.problem) {
       // Told once; a watch then compares with what it saw itself.
       if (!problemTold_) {
         output_.Err("morvessa-query: the history could not be kept in " + PathToUtf8(path_) + ": " +
-                    HistoryProblemText(*problem) + "\n");
+                    HistoryProblemText(*recorded.problem) + "\n");
         problemTold_ = true;
       }
       if (!previous) previous = remembered_;

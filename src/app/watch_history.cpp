@@ -1,5 +1,7 @@
 #include "app/watch_history.h"
 
+#include <chrono>
+
 #include "platform/state/state_file.h"
 
 namespace morvessa {
@@ -54,6 +56,21 @@ std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path
     case StateFileFault::Write: return HistoryProblem{HistoryFault::Write, update.detail};
   }
   return problem;
+}
+
+RecordedCheck RecordCheck(const std::filesystem::path& path, const Text& lot,
+                          const std::vector<ProgressEntry>& entries, std::int64_t now) {
+  RecordedCheck recorded;
+  recorded.problem = UpdateWatchState(path, [&](WatchState& state) {
+    if (const LotHistory* history = FindLotHistory(state, lot)) recorded.previous = *history;
+    RecordLotHistory(state, {lot, now, entries});
+  });
+  return recorded;
+}
+
+std::int64_t CheckTimeNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string HistoryProblemText(const HistoryProblem& problem) {

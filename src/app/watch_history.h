@@ -49,6 +49,20 @@ LoadedWatchState LoadWatchState(const std::filesystem::path& path);
 std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path,
                                                const std::function<void(WatchState&)>& change);
 
+// What the state file knew about a LOT before a check was recorded.
+struct RecordedCheck {
+  std::optional<LotHistory> previous;     // none on the LOT's first check, or on a problem
+  std::optional<HistoryProblem> problem;  // set when the check could not be kept
+};
+
+// Records a successful check of `lot` that found `entries` at `now`
+// (seconds since 1970) and returns what the file held for the LOT before.
+RecordedCheck RecordCheck(const std::filesystem::path& path, const Text& lot,
+                          const std::vector<ProgressEntry>& entries, std::int64_t now);
+
+// The current time in seconds since 1970, as checks are recorded.
+std::int64_t CheckTimeNow();
+
 // One English sentence for `problem`, for the command-line client.
 std::string HistoryProblemText(const HistoryProblem& problem);
 

@@ -10,6 +10,7 @@
 
 #include "app/query_command.h"
 #include "app/settings_handlers.h"
+#include "app/watch_history.h"
 #include "gui/qt_translations.h"
 #include "gui/startup.h"
 #include "platform/profile/program_directory.h"
@@ -48,5 +49,12 @@ int main(int argc, char* argv[]) {
   handlers.autoQueryClicked = [&](morvessa::MainWindow& window) {
     morvessa::OnAutoQueryClicked(window, settingsDirectory);
   };
+  morvessa::gui::WatchSetup watch;
+  watch.statePath = morvessa::DefaultWatchStatePath();
+  watch.url = [&](const morvessa::Text& lot, const morvessa::Text& phone) {
+    return morvessa::QueryUrl(server, lot, phone);
+  };
+  watch.fetch = handlers.fetchRecord;
+  handlers.watch = std::move(watch);
   return morvessa::gui::RunMainWindow(handlers);
 }
