@@ -81,11 +81,18 @@ void WatchController::periodicDone(const RepairRecord& record) {
     case QueryOutcome::Found: {
       schedule_->CheckSucceeded();
       showStatus(QString());
+      // Rows already marked new stay marked until the user queries again, so
+      // that a check finding nothing more does not hide what the last found.
+      const std::vector<ProgressEntry> marked = boldEntries();
       window_.DeleteAllRows();
       window_.SetSummaryCaption({});
       ShowRepairRecord(window_, record.content);
       ProgressEntry newest;
       const std::size_t added = recordFound(target_->first, record.content.entries, &newest);
+      const std::vector<bool> unmarked = MarkNewEntries(marked, record.content.entries);
+      for (std::size_t i = 0; i < unmarked.size() && static_cast<int>(i) < form_.reportList()->rowCount(); ++i) {
+        if (!unmarked[i]) form_.reportList()->setRowBold(static_cast<int>(i), true);
+      }
       if (added > 0 && notifierConnected_) setup_.notifier->NotifyNewEntries(target_->first, newest, added);
       return;
     }
@@ -137,6 +144,15 @@ std::size_t WatchController::recordFound(const Text& lot, const std::vector<Prog
     ++added;
   }
   return added;
+}
+
+std::vector<ProgressEntry> WatchController::boldEntries() const {
+  std::vector<ProgressEntry> entries;
+  const ReportList& list = *form_.reportList();
+  for (int row = 0; row < list.rowCount(); ++row) {
+    if (list.rowBold(row)) entries.push_back({ToText(list.cellText(row, 0)), ToText(list.cellText(row, 1))});
+  }
+  return entries;
 }
 
 void WatchController::showStatus(const QString& text) { form_.statusLabel()->setText(text); }

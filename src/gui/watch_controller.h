@@ -63,6 +63,8 @@ class WatchController : public QObject {
   // Records a found record and draws its new rows in bold; the number of
   // new rows and the newest of them.
   std::size_t recordFound(const Text& lot, const std::vector<ProgressEntry>& entries, ProgressEntry* newest);
+  // The entries of the rows drawn in bold.
+  std::vector<ProgressEntry> boldEntries() const;
   void showStatus(const QString& text);
 
   WatchSetup setup_;

@@ -158,9 +158,13 @@ class WatchControllerTest : public QObject {
     QCOMPARE(rig.notifier.calls[0].newest, kRepaired);
     QCOMPARE(rig.notifier.calls[0].count, 2u);
 
-    rig.NextPeriodicRun();  // nothing new: nothing bold, no notification
-    QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, false, false}));
+    // Nothing new: no notification, and the rows found new stay bold until
+    // the user queries again.
+    rig.NextPeriodicRun();
+    QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, true}));
     QCOMPARE(rig.notifier.calls.size(), 1u);
+    rig.ButtonQuery("R1", "135790", Found({kReceived, kChecked, kRepaired}));
+    QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, false, false}));
 
     // Unticked: no more runs, and the choice is kept in the state file.
     rig.form.autoRefreshBox()->click();
