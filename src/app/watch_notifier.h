@@ -4,6 +4,7 @@
 // window calls it once per periodic check that found something new.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/repair_record.h"
@@ -23,6 +24,9 @@ class WatchNotifier {
   // Says that `lot` has `count` new entries, the newest of them `newest`.
   // Returns at once; a notification that cannot be shown is dropped.
   virtual void NotifyNewEntries(const Text& lot, const ProgressEntry& newest, std::size_t count) = 0;
+
+  // What clicking a notification does (the window comes to the front).
+  virtual void SetClickHandler(std::function<void()> handler) = 0;
 };
 
 }  // namespace morvessa

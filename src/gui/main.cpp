@@ -13,6 +13,7 @@
 #include "app/watch_history.h"
 #include "gui/qt_translations.h"
 #include "gui/startup.h"
+#include "gui/watch_notifier_dbus.h"
 #include "platform/profile/program_directory.h"
 
 int main(int argc, char* argv[]) {
@@ -55,6 +56,8 @@ int main(int argc, char* argv[]) {
     return morvessa::QueryUrl(server, lot, phone);
   };
   watch.fetch = handlers.fetchRecord;
+  morvessa::gui::DBusWatchNotifier notifier;  // connects when 自动刷新 is first ticked
+  watch.notifier = &notifier;
   handlers.watch = std::move(watch);
   return morvessa::gui::RunMainWindow(handlers);
 }

@@ -19,10 +19,19 @@ WatchController::WatchController(WatchSetup setup, MainForm& form, MainWindow& w
   timer_.setInterval(static_cast<int>(setup_.pollInterval.count()));
   connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
   form_.setAutoRefreshHandler([this] { autoRefreshClicked(); });
+  if (setup_.notifier != nullptr) {
+    // A click on a notification brings the window to the front.
+    setup_.notifier->SetClickHandler([this] {
+      form_.showNormal();
+      form_.raise();
+      form_.activateWindow();
+    });
+  }
 }
 
 WatchController::~WatchController() {
   form_.setAutoRefreshHandler(nullptr);
+  if (setup_.notifier != nullptr) setup_.notifier->SetClickHandler(nullptr);
   runner_.cancel();
 }
 

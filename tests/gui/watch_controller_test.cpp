@@ -51,6 +51,8 @@ class RecordingNotifier : public WatchNotifier {
   void NotifyNewEntries(const Text& lot, const ProgressEntry& newest, std::size_t count) override {
     calls.push_back({lot, newest, count});
   }
+  void SetClickHandler(std::function<void()> handler) override { click = std::move(handler); }
+  std::function<void()> click;
   struct Call {
     Text lot;
     ProgressEntry newest;
