@@ -8,7 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/query_command.h"
 #include "textops/text.h"
@@ -51,7 +54,8 @@ else, with the server's not-found answer.
                     entry: DATE | PROGRESS
                   An "entry:" line belongs to the "repair:" line above it.
                   Pieces lose the blanks at both ends; PHONE must equal the
-                  request's Param. See tools/sample-records.txt.
+                  request's Param. See tools/sample-records.txt. The file
+                  is read again when it changes.
 
 Prints "listening on http://127.0.0.1:PORT", then one line per request, and
 runs until SIGINT (Ctrl-C) or SIGTERM.
@@ -70,6 +74,52 @@ const morvessa::tools::RepairRecord* FindRecord(const RepairRecords& records, co
   return found == records.end() ? nullptr : &found->second;
 }
 
+// The records file and what was last read from it. The file is read again
+// when its time stamp or size changes, so that a repair can get a new entry
+// while a client watches; a file that does not read (a half-saved edit, say)
+// keeps the records read before and is read again when it changes again.
+class RecordsSource {
+ public:
+  bool Load(const std::string& path, std::string& error) {
+    path_ = path;
+    stamp_ = Stamp();
+    return morvessa::tools::LoadRepairRecords(path, records_, error);
+  }
+
+  const RepairRecords& Current() {
+    if (!path_) return records_;
+    const auto stamp = Stamp();
+    if (stamp == stamp_) return records_;
+    stamp_ = stamp;
+    RepairRecords fresh;
+    std::string error;
+    if (morvessa::tools::LoadRepairRecords(*path_, fresh, error)) {
+      records_ = std::move(fresh);
+      std::printf("reloaded %s (%zu repairs)\n", path_->c_str(), records_.size());
+    } else {
+      std::printf("kept the repairs read before: %s\n", error.c_str());
+    }
+    std::fflush(stdout);
+    return records_;
+  }
+
+ private:
+  using FileStamp = std::pair<std::filesystem::file_time_type, std::uintmax_t>;
+
+  std::optional<FileStamp> Stamp() const {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(*path_, error);
+    if (error) return std::nullopt;
+    const auto size = std::filesystem::file_size(*path_, error);
+    if (error) return std::nullopt;
+    return FileStamp{time, size};
+  }
+
+  std::optional<std::string> path_;
+  std::optional<FileStamp> stamp_;
+  RepairRecords records_;
+};
+
 bool ParsePort(const std::string& text, int& port) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   port = std::atoi(text.c_str());
@@ -80,7 +130,7 @@ bool ParsePort(const std::string& text, int& port) {
 
 int main(int argc, char** argv) {
   int port = 18080;
-  RepairRecords records;
+  RecordsSource records;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -94,7 +144,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvessa-demo-server: --port needs a number from 0 to 65535\n");
         return 2;
       }
-      if (arg == "--records" && !morvessa::tools::LoadRepairRecords(value, records, error)) {
+      if (arg == "--records" && !records.Load(value, error)) {
         std::fprintf(stderr, "morvessa-demo-server: %s\n", error.c_str());
         return 2;
       }
@@ -112,7 +162,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "morvessa-demo-server: %s\n", error.c_str());
     return 1;
   }
-  std::printf("listening on http://127.0.0.1:%d (%zu repairs)\n", listener.Port(), records.size());
+  std::printf("listening on http://127.0.0.1:%d (%zu repairs)\n", listener.Port(), records.Current().size());
   std::fflush(stdout);
 
   listener.Serve(
@@ -122,7 +172,7 @@ int main(int argc, char** argv) {
         if (method != "GET") {
           answer = {405, "text/plain", "only GET is served\n"};
           outcome = "refused";
-        } else if (const auto* record = FindRecord(records, target)) {
+        } else if (const auto* record = FindRecord(records.Current(), target)) {
           answer.body = morvessa::tools::BuildRepairPage(*record);
           outcome = "found";
         } else {

@@ -101,6 +101,15 @@ class WindowsOutput : public morvessa::tools::ClientOutput {
   StandardStream err_{STD_ERROR_HANDLE};
 };
 
+// Raised by Ctrl+C, Ctrl+Break or the console closing: ends a running query
+// and a watch.
+morvessa::CancelToken stopRequested;
+
+BOOL WINAPI RequestStop(DWORD) {
+  stopRequested.Cancel();
+  return TRUE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -111,6 +120,7 @@ int wmain(int argc, wchar_t** argv) {
   const ConsoleCodePageForUtf8 consoleCodePage;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(ToUtf8(argv[i]));
+  ::SetConsoleCtrlHandler(RequestStop, TRUE);
   WindowsOutput output;
-  return morvessa::tools::RunQueryClient(args, output);
+  return morvessa::tools::RunQueryClient(args, output, &stopRequested);
 }

@@ -28,6 +28,16 @@ bool ParseTimeout(const std::string& text, int& seconds) {
   return true;
 }
 
+// A whole number of minutes from 5 (the shortest interval between checks) to
+// 10080 (a week), digits only.
+bool ParseWatchMinutes(const std::string& text, int& minutes) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int value = std::stoi(text);
+  if (value < 5 || value > 10080) return false;
+  minutes = value;
+  return true;
+}
+
 // The value of option `name`: the next argument, or the text after "=".
 // False with `error` set when there is none.
 bool OptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name, const char* what,
@@ -70,6 +80,23 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
         return false;
       }
       options.timeoutSeconds = seconds;
+    } else if (arg == "--state" || arg.rfind("--state=", 0) == 0) {
+      std::string value;
+      if (!OptionValue(args, i, "--state", "FILE", value, error)) return false;
+      if (value.empty()) {
+        error = "--state needs a file name";
+        return false;
+      }
+      options.stateFile = value;
+    } else if (arg == "--watch" || arg.rfind("--watch=", 0) == 0) {
+      std::string value;
+      if (!OptionValue(args, i, "--watch", "MINUTES", value, error)) return false;
+      int minutes = 0;
+      if (!ParseWatchMinutes(value, minutes)) {
+        error = "--watch: \"" + value + "\" is not a number of minutes from 5 to 10080";
+        return false;
+      }
+      options.watchMinutes = minutes;
     } else if (arg == "--server" || arg.rfind("--server=", 0) == 0) {
       std::string value;
       if (!OptionValue(args, i, "--server", "HOST or HOST:PORT", value, error)) return false;
@@ -94,7 +121,8 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
 }
 
 const char* QueryCliHelp() {
-  return R"(Usage: morvessa-query [--json] [--server HOST[:PORT]] [--timeout SECONDS] LOT PHONE
+  return R"(Usage: morvessa-query [--json] [--server HOST[:PORT]] [--timeout SECONDS]
+                      [--state FILE] [--watch MINUTES] LOT PHONE
 
 Asks the repair-tracking server for the repair with the given LOT number and
 the last six digits of the registered phone number, exactly as the window's
@@ -117,6 +145,13 @@ Options:
   --timeout SECONDS    give up when connecting, or waiting for the next byte
                        of the answer, takes longer (1 to 3600; default 60 for
                        connecting and 30 for the answer)
+  --state FILE         print only the progress entries that are new since the
+                       last run recorded in FILE (all of them the first time),
+                       then record this run in FILE; see "Watching" below
+  --watch MINUTES      keep running, checking again every MINUTES (5 to
+                       10080) and printing each new entry as it appears,
+                       until interrupted (Ctrl+C); the state file is --state
+                       FILE, or the per-user one when --state is not given
   -h, --help           print this text and exit
 
 Plain output (UTF-8): the summary line, then one line per progress entry,
@@ -132,6 +167,21 @@ JSON output: exactly one object on standard output,
    "error": null or {"kind": KIND, "detail": ...}}
 where SUMMARY is the last summary line written, or null when none was, and
 "error" is set exactly when the exit status is 4.
+
+Watching (--state, --watch): an entry is its date and progress text; an
+entry counts as new when the recorded run did not have it (or had it fewer
+times). Each new entry prints as one line, date and progress text separated
+by a tab, or with --json as one JSON object per line:
+  {"lot": LOT, "date": ..., "progress": ...}
+Messages and failures go to standard error as usual. The state file keeps
+the last 20 LOTs; the per-user one is $XDG_STATE_HOME/morvessa/watch-state
+(by default ~/.local/state/morvessa/watch-state; on Windows
+%LOCALAPPDATA%\Morvessa\watch-state). A state file that cannot be read or
+written never stops a query: one line on standard error says so, and the
+run counts every entry as new. With --watch a check follows the interval
+plus a random spread of up to a tenth of it; while the server fails, the
+wait doubles after each failure, up to 4 hours, and a success brings it
+back. MORVESSA_WATCH_INTERVAL_S=SECONDS replaces the interval (for tests).
 
 Kinds of failure (KIND):
   dns              the server's name could not be resolved
@@ -155,6 +205,9 @@ Exit status:
      UTF-8 or holds a character GBK cannot write; nothing is sent then
   3  the server answered that it has no record of this LOT and phone
   4  no usable answer: see the message on standard error, or "error"
+  5  with --state: the record was found but holds no new entry
+  With --watch: 0 when interrupted, 2 as above; any other outcome of a
+  check is told on standard error and the watch goes on.
   (1 is no longer used: an answer with nothing to show is status 0 when the
   record exists and 4 when the page could not be read)
 )";

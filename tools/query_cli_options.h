@@ -12,6 +12,8 @@ struct QueryCliOptions {
   bool json = false;
   std::optional<std::string> server;  // HOST or HOST:PORT, when given
   std::optional<int> timeoutSeconds;  // bound of each wait of the request, when given
+  std::optional<std::string> stateFile;  // --state: where the entries seen are kept
+  std::optional<int> watchMinutes;       // --watch: check again at this interval
   std::string lot;                    // UTF-8, as typed
   std::string phone;                  // UTF-8, as typed
 };

@@ -3,11 +3,18 @@
 // against a console window, print what the window would show.
 #include "tools/query_client.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/query_command.h"
+#include "app/watch_changes.h"
+#include "app/watch_history.h"
+#include "app/watch_schedule.h"
 #include "textops/gbk.h"
 #include "tools/console_window.h"
 #include "tools/json_text.h"
@@ -22,6 +29,7 @@ enum ExitStatus {
   kInputRefused = 2,
   kNoRecord = 3,
   kNoUsableAnswer = 4,
+  kNothingNew = 5,
 };
 
 // `utf8` in GBK, or false with `error` set when it is not valid UTF-8 or holds
@@ -85,9 +93,76 @@ int StatusOf(const RepairRecord& record) {
   return kNoUsableAnswer;
 }
 
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+// What --state and --watch carry from one check to the next.
+class Watcher {
+ public:
+  Watcher(const QueryCliOptions& options, Text lot, ClientOutput& output)
+      : options_(options), lot_(std::move(lot)), output_(output),
+        path_(options.stateFile ? PathFromUtf8(*options.stateFile) : DefaultWatchStatePath()) {}
+
+  // Records the found `record` in the state file and prints the entries that
+  // are new since the recorded check; returns how many there were.
+  std::size_t Report(const RepairRecord& record) {
+    const std::vector<ProgressEntry>& entries = record.content.entries;
+    const RecordedCheck recorded = RecordCheck(path_, lot_, entries, CheckTimeNow());
+    std::optional<std::vector<ProgressEntry>> previous;
+    if (recorded.previous) previous = recorded.previous->entries;
+    if (recorded.problem) {
+      // Told once; a watch then compares with what it saw itself.
+      if (!problemTold_) {
+        output_.Err("morvessa-query: the history could not be kept in " + PathToUtf8(path_) + ": " +
+                    HistoryProblemText(*recorded.problem) + "\n");
+        problemTold_ = true;
+      }
+      if (!previous) previous = remembered_;
+    }
+    remembered_ = entries;
+    const std::vector<ProgressEntry> fresh = NewEntries(previous.value_or(std::vector<ProgressEntry>{}), entries);
+    std::string out;
+    for (const ProgressEntry& entry : fresh) {
+      if (options_.json) {
+        out += "{\"lot\": " + JsonString(GbkToUtf8(lot_)) + ", \"date\": " + JsonString(GbkToUtf8(entry.date)) +
+               ", \"progress\": " + JsonString(GbkToUtf8(entry.progress)) + "}\n";
+      } else {
+        out += GbkToUtf8(entry.date) + "\t" + GbkToUtf8(entry.progress) + "\n";
+      }
+    }
+    output_.Out(out);
+    return fresh.size();
+  }
+
+ private:
+  const QueryCliOptions& options_;
+  Text lot_;
+  ClientOutput& output_;
+  std::filesystem::path path_;
+  bool problemTold_ = false;
+  std::optional<std::vector<ProgressEntry>> remembered_;
+};
+
+// Waits until `schedule` is due or `stop` is raised, in short steps so that
+// Ctrl+C ends the wait at once. False when stopped.
+bool WaitForNextCheck(const WatchSchedule& schedule, const CancelToken* stop) {
+  constexpr std::chrono::milliseconds kStep(100);
+  while (!schedule.Due()) {
+    if (stop && stop->Cancelled()) return false;
+    std::this_thread::sleep_for(std::min(kStep, schedule.TimeLeft()));
+  }
+  return !(stop && stop->Cancelled());
+}
+
 }  // namespace
 
-int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output) {
+int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, const CancelToken* stop) {
   QueryCliOptions options;
   std::string error;
   if (!ParseQueryCliOptions(args, options, error)) {
@@ -105,22 +180,63 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output) {
     return kInputRefused;
   }
 
-  ConsoleWindow window;
-  window.SetEditText(EditBox::Lot, lot);
-  window.SetEditText(EditBox::Phone, phone);
   const Text server = options.server ? Text(*options.server) : QueryServerFromEnvironment();
   FetchBounds bounds;
   if (options.timeoutSeconds) {
     bounds.timeouts.connect = bounds.timeouts.idle = std::chrono::seconds(*options.timeoutSeconds);
   }
-  const RepairRecord record = QueryCommand(window, server, bounds);
+  bounds.cancel = stop;
+  // One run of the query command; messages go to standard error as shown.
+  const auto check = [&](ConsoleWindow& window) {
+    window.SetEditText(EditBox::Lot, lot);
+    window.SetEditText(EditBox::Phone, phone);
+    return QueryCommand(window, server, bounds);
+  };
 
-  if (options.json) {
-    PrintJson(window, record, output);
-  } else {
-    PrintPlain(window, output);
+  if (!options.stateFile && !options.watchMinutes) {
+    ConsoleWindow window;
+    const RepairRecord record = check(window);
+    if (options.json) {
+      PrintJson(window, record, output);
+    } else {
+      PrintPlain(window, output);
+    }
+    return StatusOf(record);
   }
-  return StatusOf(record);
+
+  Watcher watcher(options, lot, output);
+  if (!options.watchMinutes) {
+    ConsoleWindow window;
+    const RepairRecord record = check(window);
+    if (record.outcome != QueryOutcome::Found) {
+      if (options.json) PrintJson(window, record, output);
+      return StatusOf(record);
+    }
+    return watcher.Report(record) > 0 ? kRecordShown : kNothingNew;
+  }
+
+  WatchSchedule schedule(WatchIntervalFromEnvironment(*options.watchMinutes),
+                         [] { return std::chrono::steady_clock::now(); }, RandomWatchSpread());
+  do {
+    ConsoleWindow window;
+    const RepairRecord record = check(window);
+    if (stop && stop->Cancelled()) break;
+    switch (record.outcome) {
+      case QueryOutcome::Found:
+        watcher.Report(record);
+        schedule.CheckSucceeded();
+        break;
+      case QueryOutcome::RefusedInput:
+        return kInputRefused;  // the same inputs would be refused again
+      case QueryOutcome::NotFound:
+        schedule.CheckSucceeded();  // the server answered; the repair may appear later
+        break;
+      case QueryOutcome::Failed:
+        schedule.CheckFailed();
+        break;
+    }
+  } while (WaitForNextCheck(schedule, stop));
+  return kRecordShown;
 }
 
 }  // namespace morvessa::tools

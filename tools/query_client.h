@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/http/cancel_token.h"
+
 namespace morvessa::tools {
 
 // Where the client writes: UTF-8 text for standard output and standard error.
@@ -18,7 +20,9 @@ class ClientOutput {
 };
 
 // Runs the client with `args` (UTF-8, without the program name) and returns
-// its exit status (see QueryCliHelp()).
-int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output);
+// its exit status (see QueryCliHelp()). Raising `stop` (from a signal
+// handler, for one) ends a running query and a --watch between two checks;
+// the state file is only ever replaced whole, so it stays intact.
+int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, const CancelToken* stop = nullptr);
 
 }  // namespace morvessa::tools

@@ -69,6 +69,10 @@ Text QueryServerFromEnvironment() {
 
 Text QueryUrlPrefix(const Text& server) { return "http://" + server + kQueryPagePath + "?LOT="; }
 
+Text QueryUrl(const Text& server, const Text& lot, const Text& phone) {
+  return QueryUrlPrefix(server) + lot + "&Type=Tel&Param=" + phone;
+}
+
 const Text& NotFoundAnswer() {
   static const Text kAnswer = Gbk(
       "<script language='javascript'>alert('对不起，没有找到信息记录，请仔细核对填写信息');"
@@ -112,7 +116,7 @@ QueryStart StartQuery(MainWindow& window, const Text& server) {
   const Text phone = window.EditText(EditBox::Phone);
   if (phone.size() < 6) return {std::nullopt, RefusedRecord(InputFault::PhoneTooShort)};
   // Both inputs go into the URL byte for byte: no trimming, no escaping.
-  return {QueryUrlPrefix(server) + lot + "&Type=Tel&Param=" + phone, {}};
+  return {QueryUrl(server, lot, phone), {}};
 }
 
 RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report) {

@@ -36,6 +36,10 @@ Text QueryServerFromEnvironment();
 // "http://" + server + kQueryPagePath + "?LOT=".
 Text QueryUrlPrefix(const Text& server);
 
+// The request URL for `lot` and `phone`: QueryUrlPrefix(server), the LOT,
+// "&Type=Tel&Param=" and the phone digits, inserted byte for byte.
+Text QueryUrl(const Text& server, const Text& lot, const Text& phone);
+
 // The complete page by which the server says that no record exists.
 const Text& NotFoundAnswer();
 

@@ -10,8 +10,10 @@
 
 #include "app/query_command.h"
 #include "app/settings_handlers.h"
+#include "app/watch_history.h"
 #include "gui/qt_translations.h"
 #include "gui/startup.h"
+#include "gui/watch_notifier_dbus.h"
 #include "platform/profile/program_directory.h"
 
 int main(int argc, char* argv[]) {
@@ -48,5 +50,14 @@ int main(int argc, char* argv[]) {
   handlers.autoQueryClicked = [&](morvessa::MainWindow& window) {
     morvessa::OnAutoQueryClicked(window, settingsDirectory);
   };
+  morvessa::gui::WatchSetup watch;
+  watch.statePath = morvessa::DefaultWatchStatePath();
+  watch.url = [&](const morvessa::Text& lot, const morvessa::Text& phone) {
+    return morvessa::QueryUrl(server, lot, phone);
+  };
+  watch.fetch = handlers.fetchRecord;
+  morvessa::gui::DBusWatchNotifier notifier;  // connects when 自动刷新 is first ticked
+  watch.notifier = &notifier;
+  handlers.watch = std::move(watch);
   return morvessa::gui::RunMainWindow(handlers);
 }

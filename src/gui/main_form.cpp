@@ -46,6 +46,10 @@ MainForm::MainForm(QWidget* parent)
   resultGroup_ = Place(new QGroupBox(QStringLiteral("Dunmarrow"), this), "分组框1", 6, 112, 538, 216);
   summaryLabel_ = Place(new SingleLineLabel(QString(), resultGroup_), "标签1", 8, 15, 520, 24);
   reportList_ = Place(new ReportList(resultGroup_), "超级列表框1", 4, 46, 530, 162);
+  // Watching, in the free area right of 按钮1 and 选择框1.
+  autoRefreshBox_ = Place(new QCheckBox(QStringLiteral("自动刷新"), this), "选择框2", 246, 80, 100, 24);
+  lastCheckLabel_ = Place(new SingleLineLabel(QString(), this), "标签4", 340, 16, 196, 24);
+  statusLabel_ = Place(new SingleLineLabel(QString(), this), "标签5", 340, 48, 196, 24);
 
   // The LOT box takes text of any length, from the user and the program.
   lotEdit_->setMaxLength(std::numeric_limits<int>::max());
@@ -58,9 +62,10 @@ MainForm::MainForm(QWidget* parent)
   setTabOrder(phoneEdit_, queryButton_);
   setTabOrder(queryButton_, reportList_);
   setTabOrder(reportList_, autoQueryBox_);
+  setTabOrder(autoQueryBox_, autoRefreshBox_);
   for (QWidget* control : {static_cast<QWidget*>(lotEdit_), static_cast<QWidget*>(phoneEdit_),
                            static_cast<QWidget*>(queryButton_), static_cast<QWidget*>(reportList_),
-                           static_cast<QWidget*>(autoQueryBox_)}) {
+                           static_cast<QWidget*>(autoQueryBox_), static_cast<QWidget*>(autoRefreshBox_)}) {
     control->setFocusPolicy(Qt::StrongFocus);
     control->installEventFilter(this);
   }
@@ -74,6 +79,9 @@ MainForm::MainForm(QWidget* parent)
   });
   connect(autoQueryBox_, &QCheckBox::clicked, this, [this] {
     if (onAutoQuery_) onAutoQuery_();
+  });
+  connect(autoRefreshBox_, &QCheckBox::clicked, this, [this] {
+    if (onAutoRefresh_) onAutoRefresh_();
   });
 }
 

@@ -33,6 +33,8 @@ class MainForm : public QWidget {
   // Runs when 选择框1 is clicked, after the click has toggled it; not when the
   // program sets its state.
   void setAutoQueryHandler(std::function<void()> handler) { onAutoQuery_ = std::move(handler); }
+  // Runs when 自动刷新 is clicked, after the click has toggled it.
+  void setAutoRefreshHandler(std::function<void()> handler) { onAutoRefresh_ = std::move(handler); }
   // Runs once the window has been closed.
   void setClosedHandler(std::function<void()> handler) { onClosed_ = std::move(handler); }
 
@@ -53,6 +55,10 @@ class MainForm : public QWidget {
   QGroupBox* resultGroup() const { return resultGroup_; }
   SingleLineLabel* summaryLabel() const { return summaryLabel_; }
   ReportList* reportList() const { return reportList_; }
+  // Watching: 自动刷新, "上次查询：…" and the status label.
+  QCheckBox* autoRefreshBox() const { return autoRefreshBox_; }
+  SingleLineLabel* lastCheckLabel() const { return lastCheckLabel_; }
+  SingleLineLabel* statusLabel() const { return statusLabel_; }
 
  protected:
   // Esc closes the window and Enter does nothing, whatever control has the
@@ -74,12 +80,16 @@ class MainForm : public QWidget {
   QGroupBox* resultGroup_;
   SingleLineLabel* summaryLabel_;
   ReportList* reportList_;
+  QCheckBox* autoRefreshBox_;
+  SingleLineLabel* lastCheckLabel_;
+  SingleLineLabel* statusLabel_;
 
   bool busy_ = false;
   QPointer<QWidget> focusBeforeBusy_;
 
   std::function<void()> onQuery_;
   std::function<void()> onAutoQuery_;
+  std::function<void()> onAutoRefresh_;
   std::function<void()> onClosed_;
 };
 

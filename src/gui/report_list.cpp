@@ -95,6 +95,21 @@ void ReportList::setCellText(int row, int column, const QString& text) {
   setItem(row, column, cell);  // the list takes ownership
 }
 
+void ReportList::setRowBold(int row, bool bold) {
+  for (int column = 0; column < columnCount(); ++column) {
+    if (QTableWidgetItem* cell = item(row, column)) {
+      QFont font = cell->font();
+      font.setBold(bold);
+      cell->setFont(font);
+    }
+  }
+}
+
+bool ReportList::rowBold(int row) const {
+  const QTableWidgetItem* cell = item(row, 0);
+  return cell != nullptr && cell->font().bold();
+}
+
 QString ReportList::cellText(int row, int column) const {
   const QTableWidgetItem* cell = item(row, column);
   return cell ? cell->text() : QString();

@@ -22,6 +22,9 @@ class ReportList : public QTableWidget {
   // has dragged it. A cell outside the list is ignored.
   void setCellText(int row, int column, const QString& text);
   QString cellText(int row, int column) const;
+  // Draws the row's cells in bold (a new entry) or in the normal font.
+  void setRowBold(int row, bool bold);
+  bool rowBold(int row) const;
 
   // Copying: a row as "date<TAB>progress"; all of it as the head line (the
   // summary line, from the source set here), then every row, one per line.

@@ -47,6 +47,11 @@ class QueryController {
 
   bool running() const { return runner_.running(); }
 
+  // Runs after a record has been shown, with the LOT and phone of its run.
+  void setShownHandler(std::function<void(const Text& lot, const Text& phone, const RepairRecord&)> shown) {
+    shown_ = std::move(shown);
+  }
+
   // Starts a query. Once it has ended (at once after a refused input; never
   // after a cancelled run), `beforeShow` runs, then the record is shown, then
   // `ended` runs.
@@ -61,6 +66,9 @@ class QueryController {
       show(start.refused, beforeShow, ended);
       return;
     }
+    // What the checks read; the boxes take no input until the run ends.
+    lot_ = window_.EditText(EditBox::Lot);
+    phone_ = window_.EditText(EditBox::Phone);
     form_.setBusy(true);
     runner_.start(*start.url, [this, beforeShow = std::move(beforeShow),
                                ended = std::move(ended)](const RepairRecord& record) {
@@ -79,6 +87,7 @@ class QueryController {
   void show(const RepairRecord& record, const std::function<void()>& beforeShow, const std::function<void()>& ended) {
     if (beforeShow) beforeShow();
     ShowRepairRecord(window_, record);
+    if (shown_) shown_(lot_, phone_, record);
     if (ended) ended();
   }
 
@@ -86,6 +95,9 @@ class QueryController {
   MainForm& form_;
   QtMainWindow& window_;
   QueryRunner runner_;
+  std::function<void(const Text&, const Text&, const RepairRecord&)> shown_;
+  Text lot_;
+  Text phone_;
 };
 
 // The start-up query, run to its end (or until the user stops it) while the
@@ -139,13 +151,25 @@ int RunMainWindow(const EventHandlers& handlers, const FormFactory& createForm) 
 
   QtMainWindow window(*form);
   QueryController queries(handlers, *form, window);
-  form->setQueryHandler([&] { queries.run(); });
+  std::optional<WatchController> watch;
+  if (handlers.watch) {
+    watch.emplace(*handlers.watch, *form, window, [&queries] { return queries.running(); });
+    queries.setShownHandler([&watch](const Text& lot, const Text& phone, const RepairRecord& record) {
+      watch->queryShown(lot, phone, record);
+    });
+    watch->restore();
+  }
+  form->setQueryHandler([&] {
+    if (watch) watch->cancelPeriodicRun();
+    queries.run();
+  });
   form->setAutoQueryHandler([&] {
     if (handlers.autoQueryClicked && !queries.running()) handlers.autoQueryClicked(window);
   });
   // Closing ends a transfer in progress; the runner waits for its worker
   // when `queries` goes out of scope, before the program exits.
   form->setClosedHandler([&] {
+    if (watch) watch->cancelPeriodicRun();
     queries.cancel();
     QCoreApplication::quit();
   });

@@ -8,6 +8,7 @@
 #include "app/query_command.h"
 #include "app/repair_record.h"
 #include "gui/main_form.h"
+#include "gui/watch_controller.h"
 #include "platform/http/cancel_token.h"
 
 namespace morvessa::gui {
@@ -25,6 +26,8 @@ struct EventHandlers {
   std::function<RepairRecord(const Text& url, const CancelToken& cancel)> fetchRecord;
   // 选择框1, after it has toggled.
   std::function<void(MainWindow&)> autoQueryClicked;
+  // Watching (自动刷新, new rows in bold); none: the three controls do nothing.
+  std::optional<WatchSetup> watch;
 };
 
 using FormFactory = std::function<std::unique_ptr<MainForm>()>;

@@ -11,15 +11,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/query_command.h"
 #include "support/http_test_server.h"
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -104,6 +108,40 @@ ProcessResult RunQuery(const std::vector<std::string>& args, const std::vector<s
   return result;
 }
 
+// Reads the lines a child process writes to a pipe, as they come.
+class LineReader {
+ public:
+  explicit LineReader(int fd = -1) : fd_(fd) {}
+  ~LineReader() {
+    if (fd_ >= 0) close(fd_);
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line, without its LF; "(nothing)" when none comes within
+  // `waitMs`.
+  std::string NextLine(int waitMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (buffered_.find('\n') == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd fd{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return "(nothing)";
+      char buffer[4096];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return "(nothing)";
+      buffered_.append(buffer, static_cast<std::size_t>(n));
+    }
+    const auto lf = buffered_.find('\n');
+    std::string line = buffered_.substr(0, lf);
+    buffered_.erase(0, lf + 1);
+    return line;
+  }
+
+ private:
+  int fd_;
+  std::string buffered_;
+};
+
 // morvessa-demo-server on a free port, with the records of `recordsPath`.
 class DemoServer {
  public:
@@ -112,16 +150,13 @@ class DemoServer {
     if (pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = Spawn({MORVESSA_DEMO_SERVER_EXE, "--port", "0", "--records", recordsPath}, {}, out[1], -1);
     close(out[1]);
-    output_ = out[0];
+    output_.emplace(out[0]);
     const std::string first = NextLine();
     const std::string prefix = "listening on http://";
     if (first.rfind(prefix, 0) == 0) address_ = first.substr(prefix.size(), first.find(' ', prefix.size()) - prefix.size());
   }
 
-  ~DemoServer() {
-    Stop();
-    if (output_ >= 0) close(output_);
-  }
+  ~DemoServer() { Stop(); }
 
   // Stops the server with SIGTERM; its exit status (0 when it stopped
   // cleanly), -1 when it was not running.
@@ -138,28 +173,12 @@ class DemoServer {
 
   // The next line the server prints, without its LF; "(nothing)" when none
   // comes within `waitMs`.
-  std::string NextLine(int waitMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (buffered_.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd fd{output_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return "(nothing)";
-      char buffer[4096];
-      const ssize_t n = read(output_, buffer, sizeof buffer);
-      if (n <= 0) return "(nothing)";
-      buffered_.append(buffer, static_cast<std::size_t>(n));
-    }
-    const auto lf = buffered_.find('\n');
-    std::string line = buffered_.substr(0, lf);
-    buffered_.erase(0, lf + 1);
-    return line;
-  }
+  std::string NextLine(int waitMs = 10000) { return output_ ? output_->NextLine(waitMs) : "(nothing)"; }
 
  private:
   pid_t pid_ = -1;
-  int output_ = -1;
+  std::optional<LineReader> output_;
   std::string address_;
-  std::string buffered_;
 };
 
 const char kRecords[] =
@@ -411,6 +430,112 @@ TEST(DemoServerTest, MalformedRecordsFilesAreRefused) {
     close(err[0]);
     std::remove(path);
     EXPECT_NE(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0).find(c.error), std::string::npos) << buffer;
+  }
+}
+
+// Watching: a state file records what each run saw, and the stand-in
+// server's records file gets new entries while the client runs.
+class QueryWatchCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EditRecords(
+        "repair: W1 | 135790 | W1 | K | 维修中\n"
+        "entry: 2026-12-01 | 已收到机器。\n"
+        "entry: 2026-12-02 | 正在检测。\n");
+    server_.emplace(records_.string());
+    ASSERT_FALSE(server_->Address().empty()) << "the demo server did not start";
+  }
+  void TearDown() override { EXPECT_EQ(server_->Stop(), 0); }
+
+  // Replaces the records file in one step, so the server never reads half.
+  void EditRecords(const std::string& content) {
+    const std::filesystem::path next = directory_.Path() / "records.next";
+    std::ofstream(next, std::ios::binary) << content;
+    std::filesystem::rename(next, records_);
+  }
+
+  ProcessResult Query(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), {"--server", server_->Address()});
+    return RunQuery(args, env);
+  }
+
+  morvessa::testing::TestDirectory directory_;
+  std::filesystem::path records_ = directory_.Path() / "records.txt";
+  std::filesystem::path state_ = directory_.Path() / "state" / "watch-state";
+  std::optional<DemoServer> server_;
+};
+
+TEST_F(QueryWatchCliTest, StatePrintsOnlyWhatIsNewAndSaysWhenNothingIs) {
+  ProcessResult result = Query({"--state", state_.string(), "W1", "135790"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "2026-12-01\t已收到机器。\n2026-12-02\t正在检测。\n");
+  EXPECT_EQ(result.err, "");
+
+  result = Query({"--state", state_.string(), "W1", "135790"});
+  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(result.out, "");
+
+  // A new entry at the top, an old one repeated, one removed: only the two
+  // that the last run did not have count.
+  EditRecords(
+      "repair: W1 | 135790 | W1 | K | 维修完成\n"
+      "entry: 2026-12-03 | 维修完成。\n"
+      "entry: 2026-12-01 | 已收到机器。\n"
+      "entry: 2026-12-01 | 已收到机器。\n");
+  result = Query({"--json", "--state", state_.string(), "W1", "135790"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "{\"lot\": \"W1\", \"date\": \"2026-12-03\", \"progress\": \"维修完成。\"}\n"
+            "{\"lot\": \"W1\", \"date\": \"2026-12-01\", \"progress\": \"已收到机器。\"}\n");
+
+  // The other statuses are as without --state, and leave the history alone.
+  result = Query({"--state", state_.string(), "W1", "000000"});
+  EXPECT_EQ(result.status, 3);
+  result = Query({"--state", state_.string(), "W1", "135790"});
+  EXPECT_EQ(result.status, 5);
+}
+
+TEST_F(QueryWatchCliTest, AStateFileThatCannotBeKeptNeverStopsTheQuery) {
+  std::filesystem::create_directories(state_);  // a directory where the file should be
+  for (int run = 0; run < 2; ++run) {
+    const ProcessResult result = Query({"--state", state_.string(), "W1", "135790"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "2026-12-01\t已收到机器。\n2026-12-02\t正在检测。\n");
+    EXPECT_EQ(result.err.rfind("morvessa-query: the history could not be kept in ", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+}
+
+TEST_F(QueryWatchCliTest, WatchPrintsEachNewEntryAsItAppearsAndEndsCleanlyOnInterrupt) {
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t pid = Spawn({MORVESSA_QUERY_EXE, "--server", server_->Address(), "--state", state_.string(), "--watch",
+                           "5", "--json", "W1", "135790"},
+                          {"MORVESSA_WATCH_INTERVAL_S=1"}, out[1], -1);
+  close(out[1]);
+  LineReader lines(out[0]);
+  EXPECT_EQ(lines.NextLine(), "{\"lot\": \"W1\", \"date\": \"2026-12-01\", \"progress\": \"已收到机器。\"}");
+  EXPECT_EQ(lines.NextLine(), "{\"lot\": \"W1\", \"date\": \"2026-12-02\", \"progress\": \"正在检测。\"}");
+  // Nothing new: the next checks print nothing.
+  EXPECT_EQ(lines.NextLine(2500), "(nothing)");
+  EditRecords(
+      "repair: W1 | 135790 | W1 | K | 维修中\n"
+      "entry: 2026-12-01 | 已收到机器。\n"
+      "entry: 2026-12-02 | 正在检测。\n"
+      "entry: 2026-12-04 | 开始维修。\n");
+  EXPECT_EQ(lines.NextLine(), "{\"lot\": \"W1\", \"date\": \"2026-12-04\", \"progress\": \"开始维修。\"}");
+
+  kill(pid, SIGINT);
+  EXPECT_EQ(ExitStatus(pid), 0);
+  // The state file holds the last check whole: a further run finds nothing new.
+  EXPECT_EQ(Query({"--state", state_.string(), "W1", "135790"}).status, 5);
+}
+
+TEST(QueryWatchCliOptionsTest, WatchIntervalsBelowFiveMinutesAreRefused) {
+  for (const char* minutes : {"4", "0", "-5", "ten", "10081"}) {
+    const ProcessResult result = RunQuery({"--watch", minutes, "W1", "135790"});
+    EXPECT_EQ(result.status, 2) << minutes;
+    EXPECT_NE(result.err.find("--watch"), std::string::npos) << result.err;
   }
 }
 

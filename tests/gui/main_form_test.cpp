@@ -102,6 +102,9 @@ class MainFormTest : public QObject {
     QTest::newRow("分组框1") << u"分组框1"_qs << "" << QRect(6, 112, 538, 216) << "group Dunmarrow";
     QTest::newRow("标签1") << u"标签1"_qs << u"分组框1"_qs << QRect(8, 15, 520, 24) << "label ";
     QTest::newRow("超级列表框1") << u"超级列表框1"_qs << u"分组框1"_qs << QRect(4, 46, 530, 162) << "list ";
+    QTest::newRow("选择框2") << u"选择框2"_qs << "" << QRect(246, 80, 100, 24) << u"check 自动刷新"_qs;
+    QTest::newRow("标签4") << u"标签4"_qs << "" << QRect(340, 16, 196, 24) << "label ";
+    QTest::newRow("标签5") << u"标签5"_qs << "" << QRect(340, 48, 196, 24) << "label ";
   }
   void controlsHaveTheirNamesParentsPlacesAndTexts() {
     QFETCH(QString, name);
@@ -206,7 +209,8 @@ class MainFormTest : public QObject {
     MainForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    const QStringList order{u"编辑框1"_qs, u"编辑框2"_qs, u"按钮1"_qs, u"超级列表框1"_qs, u"选择框1"_qs};
+    const QStringList order{u"编辑框1"_qs, u"编辑框2"_qs, u"按钮1"_qs, u"超级列表框1"_qs, u"选择框1"_qs,
+                            u"选择框2"_qs};
     QCOMPARE(form.focusWidget(), form.lotEdit());
     for (int step = 1; step <= order.size(); ++step) {
       QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
@@ -220,7 +224,7 @@ class MainFormTest : public QObject {
 
   void escapeClosesTheWindowFromAnyControl_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"编辑框1", "编辑框2", "按钮1", "超级列表框1", "选择框1"}) QTest::newRow(name) << QString::fromUtf8(name);
+    for (const char* name : {"编辑框1", "编辑框2", "按钮1", "超级列表框1", "选择框1", "选择框2"}) QTest::newRow(name) << QString::fromUtf8(name);
   }
   void escapeClosesTheWindowFromAnyControl() {
     QFETCH(QString, name);

@@ -4,6 +4,9 @@
 # process added to `pids` is stopped (and $work removed) when the script ends.
 
 work=$(mktemp -d)
+# The program keeps what it has seen in the per-user state directory: a
+# session's own, not the user's.
+export XDG_STATE_HOME="$work/state"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do

@@ -1,0 +1,24 @@
+// What is new in a repair's progress since the previous check. An entry is
+// its (date, text) pair; the entries of two checks are compared as
+// multisets, so an entry that moved is not new, an entry that vanished marks
+// nothing, and an entry that appears once more than before is new once.
+#pragma once
+
+#include <vector>
+
+#include "app/repair_record.h"
+
+namespace morvessa {
+
+// One flag per entry of `current`, in its order: true for the entries that
+// `previous` does not account for. Of equal entries, the first ones in
+// `current` are matched with those of `previous`, so the ones marked new are
+// the last of their kind on the page.
+std::vector<bool> MarkNewEntries(const std::vector<ProgressEntry>& previous,
+                                 const std::vector<ProgressEntry>& current);
+
+// The entries of `current` that MarkNewEntries marks, in page order.
+std::vector<ProgressEntry> NewEntries(const std::vector<ProgressEntry>& previous,
+                                      const std::vector<ProgressEntry>& current);
+
+}  // namespace morvessa

@@ -1,0 +1,104 @@
+// What counts as new between two checks, and the state file's text form.
+#include <gtest/gtest.h>
+
+#include "app/watch_changes.h"
+#include "app/watch_state.h"
+
+namespace morvessa {
+namespace {
+
+ProgressEntry E(const char* date, const char* progress) { return {date, progress}; }
+
+struct ChangeCase {
+  const char* name;
+  std::vector<ProgressEntry> previous;
+  std::vector<ProgressEntry> current;
+  std::vector<bool> expected;
+};
+
+TEST(WatchChanges, MarksOnlyWhatThePreviousCheckDoesNotAccountFor) {
+  const ProgressEntry a = E("2026-12-01", "已收到机器。");
+  const ProgressEntry b = E("2026-12-03", "正在检测。");
+  const ProgressEntry c = E("2026-12-05", "维修完成。");
+  const ChangeCase cases[] = {
+      {"first check: everything is new", {}, {a, b}, {true, true}},
+      {"one new entry at the end", {a, b}, {a, b, c}, {false, false, true}},
+      {"one new entry at the top", {a, b}, {c, a, b}, {true, false, false}},
+      {"removed entries mark nothing", {a, b, c}, {a, c}, {false, false}},
+      {"reordered entries are not new", {a, b, c}, {c, a, b}, {false, false, false}},
+      {"the same entry twice: the second is new", {a}, {a, a}, {false, true}},
+      {"the same entry twice, seen twice before", {a, a}, {a, a}, {false, false}},
+      {"same text on another date is new", {a}, {a, E("2026-12-02", "已收到机器。")}, {false, true}},
+      {"same date with another text is new", {a}, {E("2026-12-01", "已收到机器")}, {true}},
+      {"nothing before, nothing now", {}, {}, {}},
+  };
+  for (const ChangeCase& c : cases) {
+    EXPECT_EQ(MarkNewEntries(c.previous, c.current), c.expected) << c.name;
+  }
+  EXPECT_EQ(NewEntries({a, b}, {b, c, a, c}), (std::vector<ProgressEntry>{c, c}));
+}
+
+TEST(WatchChanges, EachLotKeepsItsOwnHistory) {
+  WatchState state;
+  RecordLotHistory(state, {"LOT-A", 100, {E("d1", "一。")}});
+  RecordLotHistory(state, {"LOT-B", 200, {E("d2", "二。")}});
+  ASSERT_NE(FindLotHistory(state, "LOT-A"), nullptr);
+  EXPECT_EQ(FindLotHistory(state, "LOT-C"), nullptr);
+  // Another LOT's entries are not this LOT's history: all of B's are new
+  // against A's, and A's stay as they were.
+  EXPECT_EQ(MarkNewEntries(FindLotHistory(state, "LOT-A")->entries, {E("d2", "二。")}), std::vector<bool>{true});
+  RecordLotHistory(state, {"LOT-A", 300, {E("d1", "一。"), E("d3", "三。")}});
+  ASSERT_EQ(state.lots.size(), 2u);
+  EXPECT_EQ(state.lots.back().lot, "LOT-A");  // the latest check last
+  EXPECT_EQ(state.lots.back().entries.size(), 2u);
+}
+
+TEST(WatchState, KeepsTheLatestTwentyLots) {
+  WatchState state;
+  for (int i = 0; i < 25; ++i) RecordLotHistory(state, {"LOT" + std::to_string(i), i, {}});
+  ASSERT_EQ(state.lots.size(), kWatchStateLotLimit);
+  EXPECT_EQ(state.lots.front().lot, "LOT5");
+  EXPECT_EQ(state.lots.back().lot, "LOT24");
+}
+
+TEST(WatchState, TextFormRoundTripsAnyBytes) {
+  WatchState state;
+  state.autoRefresh = true;
+  state.intervalMinutes = 45;
+  // GBK "\xDF\x5C" ends in a backslash byte; tabs and line breaks in a text
+  // must not split a line.
+  RecordLotHistory(state, {"A\tB\\", 1765500000, {E("12-11\r\n", "\xDF\x5C\xB1\xE0\\n。"), E("", "")}});
+  RecordLotHistory(state, {"", -5, {}});
+  WatchState read;
+  ASSERT_EQ(ParseWatchState(FormatWatchState(state), read), WatchStateParse::Ok);
+  EXPECT_EQ(read, state);
+}
+
+TEST(WatchState, RefusesWhatItDidNotWrite) {
+  const std::string good = FormatWatchState({});
+  struct {
+    const char* name;
+    std::string bytes;
+    WatchStateParse expected;
+  } cases[] = {
+      {"empty", "", WatchStateParse::Corrupt},
+      {"an INI file", "[config]\nLOT=1\n", WatchStateParse::Corrupt},
+      {"a later version", "morvessa-watch-state\t2\nwhatever it holds\n", WatchStateParse::OtherVersion},
+      {"cut in the middle of a line", good + "lot\tA\t12", WatchStateParse::Corrupt},
+      {"an entry before any lot", good + "entry\td\tp\n", WatchStateParse::Corrupt},
+      {"a time that is not a number", good + "lot\tA\tnoon\n", WatchStateParse::Corrupt},
+      {"an unknown escape", good + "lot\tA\\x\t1\n", WatchStateParse::Corrupt},
+      {"the same LOT twice", good + "lot\tA\t1\nlot\tA\t2\n", WatchStateParse::Corrupt},
+      {"an unknown line", good + "colour\tblue\n", WatchStateParse::Corrupt},
+      {"a zero interval", "morvessa-watch-state\t1\ninterval-minutes\t0\n", WatchStateParse::Corrupt},
+  };
+  for (const auto& c : cases) {
+    WatchState state;
+    state.intervalMinutes = 99;
+    EXPECT_EQ(ParseWatchState(c.bytes, state), c.expected) << c.name;
+    EXPECT_EQ(state.intervalMinutes, 99) << c.name << ": a refused file changes nothing";
+  }
+}
+
+}  // namespace
+}  // namespace morvessa

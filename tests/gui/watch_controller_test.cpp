@@ -1,0 +1,212 @@
+// Watching in the Qt window with a stand-in fetch, a clock the test moves
+// and a recording notifier: bold new rows, "上次查询", periodic runs that
+// leave the edit boxes alone, failures in the status label.
+#include <QtTest>
+#include <mutex>
+
+#include "app/failure_text.h"
+#include "app/query_command.h"
+#include "app/watch_history.h"
+#include "gui/qt_main_window.h"
+#include "gui/qt_text.h"
+#include "gui/watch_controller.h"
+#include "support/temp_directory.h"
+#include "textops/gbk.h"
+
+using morvessa::CancelToken;
+using morvessa::Failure;
+using morvessa::FailureKind;
+using morvessa::Gbk;
+using morvessa::ProgressEntry;
+using morvessa::QueryOutcome;
+using morvessa::RepairRecord;
+using morvessa::Text;
+using morvessa::WatchNotifier;
+using morvessa::WatchSchedule;
+using morvessa::gui::MainForm;
+using morvessa::gui::QtMainWindow;
+using morvessa::gui::WatchController;
+using morvessa::gui::WatchSetup;
+
+namespace {
+
+RepairRecord Found(std::vector<ProgressEntry> entries) {
+  RepairRecord record;
+  record.outcome = QueryOutcome::Found;
+  record.content.summary = {"R1", "K", "S"};
+  record.content.entries = std::move(entries);
+  return record;
+}
+
+const ProgressEntry kReceived{"2026-12-01", Gbk("已收到机器。")};
+const ProgressEntry kChecked{"2026-12-02", Gbk("检测完成。")};
+const ProgressEntry kRepaired{"2026-12-04", Gbk("维修完成。")};
+
+class RecordingNotifier : public WatchNotifier {
+ public:
+  bool Connect(Text&) override {
+    ++connects;
+    return true;
+  }
+  void NotifyNewEntries(const Text& lot, const ProgressEntry& newest, std::size_t count) override {
+    calls.push_back({lot, newest, count});
+  }
+  void SetClickHandler(std::function<void()> handler) override { click = std::move(handler); }
+  std::function<void()> click;
+  struct Call {
+    Text lot;
+    ProgressEntry newest;
+    std::size_t count;
+  };
+  int connects = 0;
+  std::vector<Call> calls;
+};
+
+// What the stand-in fetch answers, and the URLs it was asked for.
+struct Server {
+  std::mutex mutex;
+  RepairRecord answer;
+  std::vector<Text> urls;
+  RepairRecord Fetch(const Text& url) {
+    std::lock_guard lock(mutex);
+    urls.push_back(url);
+    return answer;
+  }
+};
+
+struct Rig {
+  morvessa::testing::TestDirectory directory;
+  MainForm form;
+  QtMainWindow window{form};
+  Server server;
+  RecordingNotifier notifier;
+  WatchSchedule::TimePoint now{};
+  std::unique_ptr<WatchController> controller;
+
+  Rig() {
+    WatchSetup setup;
+    setup.statePath = directory.Path() / "watch-state";
+    setup.url = [](const Text& lot, const Text& phone) { return lot + "/" + phone; };
+    setup.fetch = [this](const Text& url, const CancelToken&) { return server.Fetch(url); };
+    setup.notifier = &notifier;
+    setup.clock = [this] { return now; };
+    setup.spread = [] { return 0.0; };
+    setup.pollInterval = std::chrono::milliseconds(5);
+    controller = std::make_unique<WatchController>(setup, form, window, [] { return false; });
+  }
+
+  // Shows `record` as a query from the button would, then tells the controller.
+  void ButtonQuery(const Text& lot, const Text& phone, const RepairRecord& record) {
+    window.DeleteAllRows();
+    morvessa::ShowRepairRecord(window, record);
+    controller->queryShown(lot, phone, record);
+  }
+
+  std::vector<bool> BoldRows() const {
+    std::vector<bool> bold;
+    for (int row = 0; row < form.reportList()->rowCount(); ++row) bold.push_back(form.reportList()->rowBold(row));
+    return bold;
+  }
+
+  // Lets the interval pass and waits for the periodic run to be shown.
+  void NextPeriodicRun() {
+    const std::size_t asked = server.urls.size();
+    now += std::chrono::minutes(31);
+    QTRY_VERIFY_WITH_TIMEOUT(server.urls.size() > asked && !controller->periodicRunning(), 5000);
+    QCoreApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+class WatchControllerTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void firstQueryMarksNothingAndALaterOneMarksWhatIsNew() {
+    Rig rig;
+    rig.ButtonQuery("R1", "135790", Found({kReceived, kChecked}));
+    QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, false}));
+    QCOMPARE(rig.form.lastCheckLabel()->text(), QString());
+
+    rig.ButtonQuery("R1", "135790", Found({kReceived, kRepaired, kChecked}));
+    QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, false}));
+    QVERIFY2(rig.form.lastCheckLabel()->text().startsWith(u"上次查询："), qPrintable(rig.form.lastCheckLabel()->text()));
+    QCOMPARE(rig.form.lastCheckLabel()->text().size(), 5 + 11);  // "MM-dd HH:mm"
+
+    // Another LOT has its own history: its first query marks nothing.
+    rig.ButtonQuery("R2", "135790", Found({kReceived}));
+    QCOMPARE(rig.BoldRows(), std::vector<bool>{false});
+    QVERIFY(rig.notifier.calls.empty());  // only periodic runs notify
+  }
+
+  void periodicRunsTheLastSuccessfulQueryAndNotifiesOncePerChange() {
+    Rig rig;
+    rig.form.show();
+    rig.form.autoRefreshBox()->click();
+    QCOMPARE(rig.notifier.connects, 1);  // connected when first switched on
+    rig.ButtonQuery("R1", "135790", Found({kReceived}));
+    // Half-typed inputs are never what a periodic run asks for.
+    rig.form.lotEdit()->setText(QStringLiteral("R9"));
+    rig.form.lotEdit()->setFocus();
+
+    rig.server.answer = Found({kReceived, kChecked, kRepaired});
+    rig.NextPeriodicRun();
+    QCOMPARE(rig.server.urls.back(), Text("R1/135790"));
+    QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, true}));
+    QCOMPARE(rig.form.lotEdit()->text(), QStringLiteral("R9"));
+    QVERIFY(rig.form.lotEdit()->isEnabled());
+    QCOMPARE(rig.notifier.calls.size(), 1u);
+    QCOMPARE(rig.notifier.calls[0].lot, Text("R1"));
+    QCOMPARE(rig.notifier.calls[0].newest, kRepaired);
+    QCOMPARE(rig.notifier.calls[0].count, 2u);
+
+    // Nothing new: no notification, and the rows found new stay bold until
+    // the user queries again.
+    rig.NextPeriodicRun();
+    QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, true}));
+    QCOMPARE(rig.notifier.calls.size(), 1u);
+    rig.ButtonQuery("R1", "135790", Found({kReceived, kChecked, kRepaired}));
+    QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, false, false}));
+
+    // Unticked: no more runs, and the choice is kept in the state file.
+    rig.form.autoRefreshBox()->click();
+    QVERIFY(!morvessa::LoadWatchState(rig.directory.Path() / "watch-state").state.autoRefresh);
+    const std::size_t asked = rig.server.urls.size();
+    rig.now += std::chrono::hours(5);
+    QTest::qWait(50);
+    QCOMPARE(rig.server.urls.size(), asked);
+  }
+
+  void aFailedPeriodicRunShowsItsSentenceInTheStatusLabelAndBacksOff() {
+    Rig rig;
+    rig.form.autoRefreshBox()->click();
+    rig.ButtonQuery("R1", "135790", Found({kReceived}));
+    rig.server.answer.outcome = QueryOutcome::Failed;
+    rig.server.answer.failure = Failure{FailureKind::Refused, 7, "Connection refused"};
+    rig.NextPeriodicRun();
+    QCOMPARE(rig.form.statusLabel()->text(), morvessa::gui::ToQString(morvessa::FailureSentence(FailureKind::Refused)));
+    QCOMPARE(rig.form.reportList()->rowCount(), 1);  // the last good rows stay
+    // The wait has doubled: 31 minutes later nothing is asked yet.
+    const std::size_t asked = rig.server.urls.size();
+    rig.now += std::chrono::minutes(31);
+    QTest::qWait(50);
+    QCOMPARE(rig.server.urls.size(), asked);
+
+    rig.server.answer = Found({kReceived});
+    rig.now += std::chrono::minutes(30);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.server.urls.size() > asked && !rig.controller->periodicRunning(), 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.form.statusLabel()->text(), QString());
+  }
+
+  void aStateFileThatCannotBeKeptIsToldInTheStatusLabel() {
+    Rig rig;
+    std::filesystem::create_directories(rig.directory.Path() / "watch-state");
+    rig.ButtonQuery("R1", "135790", Found({kReceived}));
+    QVERIFY(!rig.form.statusLabel()->text().isEmpty());
+    QCOMPARE(rig.BoldRows(), std::vector<bool>{false});
+  }
+};
+
+QTEST_MAIN(WatchControllerTest)
+#include "watch_controller_test.moc"
