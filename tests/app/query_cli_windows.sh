@@ -41,9 +41,24 @@ fi
 server=127.0.0.1:$port
 
 failures=0
-# compare NAME [VAR=VALUE...] -- ARGUMENTS...: runs both clients and compares.
+# The standard error to compare: all of it, or with --sentence-only its first
+# line (the sentence for the user) and whether a detail line follows; the
+# detail itself is each HTTP library's own text and differs by design.
+error_text() {
+  if [ "$1" = yes ]; then
+    head -n 1 "$2"
+    [ "$(sed -n 2p "$2")" != "" ] && echo "(a detail line follows)"
+  else
+    cat "$2"
+  fi
+}
+
+# compare NAME [--sentence-only] [VAR=VALUE...] -- ARGUMENTS...: runs both
+# clients and compares.
 compare() {
   local name=$1; shift
+  local sentence_only=no
+  if [ "$1" = --sentence-only ]; then sentence_only=yes; shift; fi
   local env=()
   while [ "$1" != "--" ]; do env+=("$1"); shift; done
   shift
@@ -52,7 +67,7 @@ compare() {
   env -u MORVESSA_SERVER "${env[@]}" "$wine_run" "$windows_query" "$@" >"$work/windows.out" 2>"$work/windows.err" </dev/null
   local windows_status=$?
   if [ "$linux_status" != "$windows_status" ] || ! cmp -s "$work/linux.out" "$work/windows.out" ||
-     ! cmp -s "$work/linux.err" "$work/windows.err"; then
+     ! cmp -s <(error_text "$sentence_only" "$work/linux.err") <(error_text "$sentence_only" "$work/windows.err"); then
     echo "FAILED $name: status linux $linux_status, windows $windows_status"
     diff <(cat "$work/linux.out"; echo "--- stderr"; cat "$work/linux.err") \
          <(cat "$work/windows.out"; echo "--- stderr"; cat "$work/windows.err") | head -20
@@ -71,7 +86,7 @@ compare lot-outside-gbk -- --server "$server" "R26110😀0137" 135790
 compare bad-server -- --server "evil/path" R2611020137 135790
 compare missing-arguments -- --server "$server"
 compare server-from-environment MORVESSA_SERVER="$server" -- R2611020137 135790
-compare refused-connection -- --server 127.0.0.1:1 R2611020137 135790
+compare refused-connection --sentence-only -- --server 127.0.0.1:1 R2611020137 135790
 compare help -- --help
 
 [ "$failures" -eq 0 ]

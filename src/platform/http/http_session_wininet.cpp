@@ -150,14 +150,16 @@ std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
   // DIRECT without a list: WinInet's preconfigured setting would take proxy
   // variables of the environment, even for 127.0.0.1. WinInet reads the
   // list format itself ("http=host:port", blanks or ";" between entries).
+  // The agent name ends at its first line break, as on every backend.
   const bool proxied = proxyList.has_value() && !proxyList->empty();
+  const std::string agentLine = FirstLine(agent);
   HINTERNET internet =
-      ::InternetOpenA(agent.c_str(), proxied ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
+      ::InternetOpenA(agentLine.c_str(), proxied ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
                       proxied ? proxyList->c_str() : nullptr, nullptr, 0);
   if (internet == nullptr) return nullptr;
   auto settings = std::make_shared<Settings>();
   settings->internet = std::shared_ptr<void>(internet, InternetHandleCloser());
-  settings->agent = agent;
+  settings->agent = agentLine;
   settings->timeouts = timeouts;
   return std::unique_ptr<HttpSession>(new HttpSession(std::move(settings)));
 }

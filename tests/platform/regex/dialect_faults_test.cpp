@@ -2,8 +2,12 @@
 // dialect: its two faults (JIT and a repeated back-reference to an unset
 // group; an empty class under a quantifier) and the escapes the pattern
 // rewrite translates. Kept apart from the table of everyday dialect rules.
+// The Windows build runs these cases twice: through the PCRE2 fallback (the
+// rewrite they pin) and through the system engine, where the cases listed in
+// kSystemEngineDiffers may answer otherwise.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "platform/regex/regex_engine.h"
@@ -43,9 +47,28 @@ std::u16string GlobalMatches(const std::u16string& pattern, const std::u16string
   return out;
 }
 
+// Cases where the system engine of the Windows build ("VBScript.RegExp" as
+// Wine 8.0 provides it) answers differently, and why. They still run and
+// their answer is shown, but they do not fail.
+const std::map<std::string, std::string> kSystemEngineDiffers = {
+    {"BackReferenceThenDigit", "Wine's engine reads \\12 as an octal escape although group 1 exists"},
+    {"OctalOfTwoDigitsAbove377", "Wine's engine takes all three digits of \\400 as one octal escape"},
+    {"OctalOfThreeDigits", "Wine's engine takes a fourth digit into the octal escape \\1012"},
+    {"EightAndNineAreDigits", "Wine's engine does not read \\8 and \\9 as the digits 8 and 9"},
+    {"OneHexDigitIsLetterAndDigit", "Wine's engine reads \\x4 as the character U+0004"},
+    {"HyphenThenSetInClass", "Wine's engine refuses a range that ends in a set such as [a-\\s]"},
+};
+
+bool OnSystemEngine() { return AvailableRegexBackend() == RegexBackend::System; }
+
 TEST_P(RegexDialectFaultTest, MatchesAsTheDialectDoes) {
   const FaultCase& c = GetParam();
-  EXPECT_EQ(GlobalMatches(c.pattern, c.subject, c.ignoreCase), c.expected);
+  const std::u16string got = GlobalMatches(c.pattern, c.subject, c.ignoreCase);
+  const auto differs = kSystemEngineDiffers.find(c.name);
+  if (differs != kSystemEngineDiffers.end() && OnSystemEngine() && got != c.expected) {
+    GTEST_SKIP() << "differs on the system engine: " << differs->second << " (" << got.size() << " units answered)";
+  }
+  EXPECT_EQ(got, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
 // text from an earlier iteration, so the back-reference in the second
 // iteration needs "a": the first match is "a" where the dialect finds "ab"
 // (and the scan then finds "b" alone). Pinned so that a change of engine
-// behaviour is noticed.
+// behaviour is noticed. The system engine answers as the dialect does.
 TEST(RegexDialectKnownDifferenceTest, RepeatedGroupKeepsEarlierIterationsText) {
   RegexThreadInit init;
-  EXPECT_EQ(GlobalMatches(u"(?:(a)|b\\1)+", u"ab", false), u"a@0|b@1");
+  EXPECT_EQ(GlobalMatches(u"(?:(a)|b\\1)+", u"ab", false), OnSystemEngine() ? u"ab@0" : u"a@0|b@1");
 }
 
 }  // namespace
