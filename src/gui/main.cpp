@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "app/query_command.h"
-#include "app/settings_handlers.h"
+#include "app/window_events.h"
 #include "gui/qt_translations.h"
 #include "gui/startup.h"
 #include "platform/profile/program_directory.h"
@@ -35,18 +35,5 @@ int main(int argc, char* argv[]) {
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
   const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::ProgramDirectory(); };
 
-  morvessa::gui::EventHandlers handlers;
-  handlers.windowCreated = [&](morvessa::MainWindow& window) {
-    return morvessa::LoadAutoQuerySettings(window, settingsDirectory);
-  };
-  handlers.startQuery = [&](morvessa::MainWindow& window) { return morvessa::StartQuery(window, server); };
-  handlers.fetchRecord = [](const morvessa::Text& url, const morvessa::CancelToken& cancel) {
-    morvessa::FetchBounds bounds;
-    bounds.cancel = &cancel;
-    return morvessa::FetchRepairRecord(url, bounds);
-  };
-  handlers.autoQueryClicked = [&](morvessa::MainWindow& window) {
-    morvessa::OnAutoQueryClicked(window, settingsDirectory);
-  };
-  return morvessa::gui::RunMainWindow(handlers);
+  return morvessa::gui::RunMainWindow(morvessa::StandardEventHandlers(server, settingsDirectory));
 }

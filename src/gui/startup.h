@@ -7,25 +7,14 @@
 #include "app/main_window.h"
 #include "app/query_command.h"
 #include "app/repair_record.h"
+#include "app/window_events.h"
 #include "gui/main_form.h"
 #include "platform/http/cancel_token.h"
 
 namespace morvessa::gui {
 
-// What the window does on its events, each given the window operations.
-struct EventHandlers {
-  // Once, before the window is shown: reads the settings; true when the
-  // start-up query is to run (with the inputs it has filled in).
-  std::function<bool(MainWindow&)> windowCreated;
-  // The first steps of a query, on the GUI thread (按钮1, and the start-up
-  // query): StartQuery's contract.
-  std::function<QueryStart(MainWindow&)> startQuery;
-  // The fetch and analysis of a query, on a worker thread; ends soon after
-  // `cancel` is raised.
-  std::function<RepairRecord(const Text& url, const CancelToken& cancel)> fetchRecord;
-  // 选择框1, after it has toggled.
-  std::function<void(MainWindow&)> autoQueryClicked;
-};
+// The handlers shared with the other window (app/window_events.h).
+using EventHandlers = morvessa::EventHandlers;
 
 using FormFactory = std::function<std::unique_ptr<MainForm>()>;
 
