@@ -133,7 +133,7 @@ start_program "127.0.0.1:1"
 message=$(timeout 40 xdotool search --sync --onlyvisible --name '查询失败' | head -n 1) ||
   fail "no message for the refused connection"
 [ -z "$(xdotool search --onlyvisible --name '^Morvessa\(' || true)" ] || fail "the window showed before the message"
-echo "ok: the refused connection shows its message while the window is hidden"
+echo "ok: the refused connection shows its message while the window is hidden ($(elapsed "$started") s after the start)"
 xdotool windowfocus --sync "$message"
 xdotool key --clearmodifiers Return
 window=$(main_window) || fail "the window did not appear after the message"
