@@ -80,7 +80,13 @@ escape_ends_program() {
   wait_for 15 bash -c "! kill -0 $program_pid 2>/dev/null" || fail "Esc did not end the program"
   wait "$program_pid" || status=$?
   [ "$status" -eq 0 ] || fail "exit code $status, expected 0"
-  echo "ok: Esc ended the program with 0 after $(elapsed "$pressed") s"
+  local took
+  took=$(elapsed "$pressed")
+  # Wine's own exit takes about 2.5 s even for an empty program; the window
+  # adds at most a second of grace for a cancelled transfer. Margin for a
+  # loaded machine on top.
+  (($(echo "$took < 6" | bc))) || fail "Esc took $took s to end the program"
+  echo "ok: Esc ended the program with 0 after $took s"
 }
 
 # Types $2 into the focused edit box of window $1, replacing its text.
@@ -92,7 +98,17 @@ replace_text() {
 # --- 1. auto-query at start
 write_settings
 start_program "127.0.0.1:$port"
-window=$(main_window) || fail "the window did not appear"
+if ! window=$(main_window) || [ -z "$window" ]; then
+  # On a loaded machine Wine's desktop sometimes does not start in a fresh
+  # prefix, and then no program gets a window (Wine's notepad neither): the
+  # program has not even sent its start-up query. Reported as skipped, so the
+  # case is visible but not taken for a fault of the window.
+  if ! grep -q "GET " "$work/server.log"; then
+    echo "SKIP: Wine made no window and the program sent nothing within 40 s (Wine's desktop did not start)"
+    exit 77
+  fi
+  fail "the window did not appear"
+fi
 echo "ok: window shown $(elapsed "$started") s after the start"
 grep -q "LOT=$lot&Type=Tel&Param=$phone" "$work/server.log" || fail "the start-up query did not reach the server"
 echo "ok: the start-up query reached the server"

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,26 +20,35 @@
 namespace morvessa::win {
 namespace {
 
-// A hidden frame with the controls in it.
+// One hidden frame for the suite; each test makes a new set of controls in
+// it.
 class Win32MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     WNDCLASSW frameClass{};
     frameClass.lpfnWndProc = DefWindowProcW;
     frameClass.hInstance = GetModuleHandleW(nullptr);
     frameClass.lpszClassName = L"MorvessaTestFrame";
-    RegisterClassW(&frameClass);  // fails harmlessly when already registered
-    frame_ = CreateWindowExW(0, L"MorvessaTestFrame", L"test", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, 600, 400, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
+    RegisterClassW(&frameClass);
+    // In a fresh Wine prefix the desktop may still be starting (it takes
+    // seconds), and until it runs a top-level window can fail to be made.
+    for (int tries = 0; tries < 300 && frame_ == nullptr; ++tries) {
+      frame_ = CreateWindowExW(0, L"MorvessaTestFrame", L"test", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, 600, 400,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+      if (frame_ == nullptr) Sleep(200);
+    }
+  }
+  static void TearDownTestSuite() {
+    if (frame_ != nullptr) DestroyWindow(frame_);
+    frame_ = nullptr;
+  }
+
+  void SetUp() override {
     ASSERT_NE(frame_, nullptr) << "error " << GetLastError();
     window_ = Win32MainWindow::Create(frame_);
     ASSERT_NE(window_, nullptr);
-  }
-  void TearDown() override {
-    window_.reset();
-    if (frame_ != nullptr) DestroyWindow(frame_);
   }
 
   Text Cell(int row, int subItem) const {
@@ -54,7 +64,7 @@ class Win32MainWindowTest : public ::testing::Test {
     SendMessageW(edit, WM_PASTE, 0, 0);
   }
 
-  HWND frame_ = nullptr;
+  static inline HWND frame_ = nullptr;
   std::unique_ptr<Win32MainWindow> window_;
 };
 
@@ -145,6 +155,34 @@ TEST(PhoneEditText, PrefixWithinGbkBytesKeepsSurrogatePairsWhole) {
   EXPECT_EQ(PrefixWithinGbkBytes(L"abc", 0), L"");
   EXPECT_EQ(FirstLine(L"12\n34"), L"12");
   EXPECT_EQ(FirstLine(L"\r\n"), L"");
+}
+
+TEST_F(Win32MainWindowTest, EverySizeScalesWithTheDpi) {
+  struct Size {
+    int width, height, dateColumn;
+  };
+  auto measure = [&] {
+    RECT place{};
+    GetWindowRect(window_->PhoneEdit(), &place);
+    return Size{place.right - place.left, place.bottom - place.top,
+                ListView_GetColumnWidth(window_->ReportList(), kDateColumn)};
+  };
+  window_->ApplyDpi(96);
+  const Size base = measure();
+  EXPECT_EQ(base.width, 144);
+  EXPECT_EQ(base.height, 20);
+  EXPECT_EQ(base.dateColumn, 125);
+  window_->ApplyDpi(192);  // 200 %, as WM_DPICHANGED asks for it
+  const Size doubled = measure();
+  EXPECT_EQ(doubled.width, 288);
+  EXPECT_EQ(doubled.height, 40);
+  EXPECT_EQ(doubled.dateColumn, 250);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(window_->PhoneEdit(), WM_GETFONT, 0, 0));
+  LOGFONTW logFont{};
+  ASSERT_NE(GetObjectW(font, sizeof logFont, &logFont), 0);
+  LOGFONTW stock{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
+  EXPECT_EQ(std::abs(logFont.lfHeight), 2 * std::abs(stock.lfHeight)) << "the font doubles too";
 }
 
 TEST_F(Win32MainWindowTest, BusyWindowTakesNoInputButTheList) {
