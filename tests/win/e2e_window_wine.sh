@@ -100,7 +100,7 @@ write_settings
 start_program "127.0.0.1:$port"
 if ! window=$(main_window) || [ -z "$window" ]; then
   # On a loaded machine Wine's desktop sometimes does not start in a fresh
-  # prefix, and then no program gets a window (Wine's notepad neither): the
+  # prefix, and then no window can be made: the
   # program has not even sent its start-up query. Reported as skipped, so the
   # case is visible but not taken for a fault of the window.
   if ! grep -q "GET " "$work/server.log"; then
