@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "app/query_command.h"
-#include "app/settings_handlers.h"
 #include "app/watch_history.h"
+#include "app/window_events.h"
 #include "gui/qt_translations.h"
 #include "gui/startup.h"
 #include "gui/watch_notifier_dbus.h"
@@ -37,19 +37,7 @@ int main(int argc, char* argv[]) {
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
   const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::ProgramDirectory(); };
 
-  morvessa::gui::EventHandlers handlers;
-  handlers.windowCreated = [&](morvessa::MainWindow& window) {
-    return morvessa::LoadAutoQuerySettings(window, settingsDirectory);
-  };
-  handlers.startQuery = [&](morvessa::MainWindow& window) { return morvessa::StartQuery(window, server); };
-  handlers.fetchRecord = [](const morvessa::Text& url, const morvessa::CancelToken& cancel) {
-    morvessa::FetchBounds bounds;
-    bounds.cancel = &cancel;
-    return morvessa::FetchRepairRecord(url, bounds);
-  };
-  handlers.autoQueryClicked = [&](morvessa::MainWindow& window) {
-    morvessa::OnAutoQueryClicked(window, settingsDirectory);
-  };
+  morvessa::gui::EventHandlers handlers{morvessa::StandardEventHandlers(server, settingsDirectory), std::nullopt};
   morvessa::gui::WatchSetup watch;
   watch.statePath = morvessa::DefaultWatchStatePath();
   watch.url = [&](const morvessa::Text& lot, const morvessa::Text& phone) {

@@ -4,12 +4,15 @@
 #include <QKeyEvent>
 #include <limits>
 
+#include "app/phone_input.h"
 #include "gui/qt_text.h"
 
 namespace morvessa::gui {
 namespace {
 
-bool IsAcceptedCharacter(QChar c) { return (c >= u'0' && c <= u'9') || c == u'-'; }
+// Control characters reach this only from an input method's commit: none is
+// inserted.
+bool IsAcceptedCharacter(QChar c) { return c.unicode() >= 32 && PhoneBoxAcceptsTyped(c.unicode()); }
 
 // A key press that produces a character of code 32 or above, other than DEL
 // (which some platforms attach to the Delete key). Control characters, and

@@ -10,13 +10,14 @@
 // when the box loses the focus.
 #pragma once
 
+#include "app/phone_input.h"
 #include "gui/single_line_edit.h"
 
 namespace morvessa::gui {
 
 class PhoneDigitsEdit : public SingleLineEdit {
  public:
-  static constexpr int kMaxBytes = 6;
+  static constexpr int kMaxBytes = kPhoneMaxBytes;
 
   explicit PhoneDigitsEdit(QWidget* parent = nullptr);
 

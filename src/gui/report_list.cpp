@@ -10,6 +10,10 @@
 #include <QStyle>
 #include <QToolTip>
 #include <limits>
+#include <vector>
+
+#include "app/copy_text.h"
+#include "gui/qt_text.h"
 
 namespace morvessa::gui {
 
@@ -115,15 +119,19 @@ QString ReportList::cellText(int row, int column) const {
   return cell ? cell->text() : QString();
 }
 
-QString ReportList::rowText(int row) const { return cellText(row, 0) + u'\t' + cellText(row, 1); }
+ProgressEntry ReportList::rowEntry(int row) const {
+  return ProgressEntry{ToText(cellText(row, 0)), ToText(cellText(row, 1))};
+}
+
+QString ReportList::rowText(int row) const { return ToQString(RowCopyText(rowEntry(row))); }
 
 QString ReportList::allText() const {
-  QString text = headLine_ ? headLine_() : QString();
-  text += u'\n';
+  std::vector<ProgressEntry> rows;
+  rows.reserve(rowCount());
   for (int row = 0; row < rowCount(); ++row) {
-    text += rowText(row) + u'\n';
+    rows.push_back(rowEntry(row));
   }
-  return text;
+  return ToQString(AllRowsCopyText(headLine_ ? ToText(headLine_()) : Text(), rows));
 }
 
 void ReportList::copySelectedRow() const {

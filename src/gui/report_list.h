@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <functional>
 
+#include "app/repair_record.h"
+
 namespace morvessa::gui {
 
 class ReportList : public QTableWidget {
@@ -27,7 +29,8 @@ class ReportList : public QTableWidget {
   bool rowBold(int row) const;
 
   // Copying: a row as "date<TAB>progress"; all of it as the head line (the
-  // summary line, from the source set here), then every row, one per line.
+  // summary line, from the source set here), then every row, one per line
+  // (the texts of app/copy_text.h, shared with the Windows window).
   void setHeadLineSource(std::function<QString()> source) { headLine_ = std::move(source); }
   QString rowText(int row) const;
   QString allText() const;
@@ -49,6 +52,8 @@ class ReportList : public QTableWidget {
  private:
   // Draws the selected row highlighted, or like any other row.
   void showSelection(bool shown);
+  // A row's cells in GBK.
+  ProgressEntry rowEntry(int row) const;
 
   QPalette focusedColours_;
   std::function<QString()> headLine_;

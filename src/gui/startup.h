@@ -3,30 +3,22 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/main_window.h"
 #include "app/query_command.h"
 #include "app/repair_record.h"
+#include "app/window_events.h"
 #include "gui/main_form.h"
 #include "gui/watch_controller.h"
 #include "platform/http/cancel_token.h"
 
 namespace morvessa::gui {
 
-// What the window does on its events, each given the window operations.
-struct EventHandlers {
-  // Once, before the window is shown: reads the settings; true when the
-  // start-up query is to run (with the inputs it has filled in).
-  std::function<bool(MainWindow&)> windowCreated;
-  // The first steps of a query, on the GUI thread (按钮1, and the start-up
-  // query): StartQuery's contract.
-  std::function<QueryStart(MainWindow&)> startQuery;
-  // The fetch and analysis of a query, on a worker thread; ends soon after
-  // `cancel` is raised.
-  std::function<RepairRecord(const Text& url, const CancelToken& cancel)> fetchRecord;
-  // 选择框1, after it has toggled.
-  std::function<void(MainWindow&)> autoQueryClicked;
-  // Watching (自动刷新, new rows in bold); none: the three controls do nothing.
+// The handlers shared with the other window (app/window_events.h), and
+// watching (自动刷新, new rows in bold); no watch: the three controls do
+// nothing.
+struct EventHandlers : morvessa::EventHandlers {
   std::optional<WatchSetup> watch;
 };
 

@@ -1,0 +1,35 @@
+// What a window does on its events, each given the window operations. Both
+// windows (Qt on Linux, Win32 on Windows) run the same handlers, made by
+// StandardEventHandlers, so that neither carries logic of its own.
+#pragma once
+
+#include <functional>
+
+#include "app/main_window.h"
+#include "app/query_command.h"
+#include "app/repair_record.h"
+#include "app/settings_handlers.h"
+#include "platform/http/cancel_token.h"
+#include "textops/text.h"
+
+namespace morvessa {
+
+struct EventHandlers {
+  // Once, before the window is shown: reads the settings; true when the
+  // start-up query is to run (with the inputs it has filled in).
+  std::function<bool(MainWindow&)> windowCreated;
+  // The first steps of a query, on the window thread (按钮1, and the start-up
+  // query): StartQuery's contract.
+  std::function<QueryStart(MainWindow&)> startQuery;
+  // The fetch and analysis of a query, on a worker thread; ends soon after
+  // `cancel` is raised.
+  std::function<RepairRecord(const Text& url, const CancelToken& cancel)> fetchRecord;
+  // 选择框1, after it has toggled.
+  std::function<void(MainWindow&)> autoQueryClicked;
+};
+
+// The program's handlers: settings read from and written to the directory
+// `settings` gives, queries sent to `server`.
+EventHandlers StandardEventHandlers(const Text& server, const DirectoryProvider& settings);
+
+}  // namespace morvessa

@@ -1,0 +1,259 @@
+#include "win/main_window_win32.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <limits>
+
+#include "app/copy_text.h"
+#include "app/phone_input.h"
+#include "textops/gbk.h"
+#include "win/clipboard_win32.h"
+#include "win/dpi_win32.h"
+#include "win/phone_edit_win32.h"
+#include "win/wide_text_win32.h"
+
+namespace morvessa::win {
+namespace {
+
+// A control's place in its parent's client area at 96 DPI.
+struct Placement {
+  HWND Win32MainWindow::*control;
+  int left, top, width, height;
+};
+
+constexpr int kDateColumnWidth = 125;
+constexpr int kProgressColumnWidth = 400;
+
+// Labels: one line, cut at the right edge, centred vertically, "&" drawn
+// as it is.
+constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX;
+constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+constexpr DWORD kListExtendedStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
+                                     LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES;
+
+HWND CreateControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text& text, DWORD style, int id) {
+  return CreateWindowExW(exStyle, className, WideFromGbk(text).c_str(), style, 0, 0, 0, 0, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+}
+
+// DEFAULT_GUI_FONT at `dpi`: the stock font is made for the system DPI.
+HFONT GuiFontFor(UINT dpi) {
+  LOGFONTW font{};
+  if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font) == 0) return nullptr;
+  font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+  return CreateFontIndirectW(&font);
+}
+
+void InsertColumn(HWND list, int index, const Text& caption, int width) {
+  std::wstring text = WideFromGbk(caption);
+  LVCOLUMNW column{};
+  column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+  column.fmt = LVCFMT_LEFT;
+  column.cx = width;
+  column.pszText = text.data();
+  column.iSubItem = index;
+  ListView_InsertColumn(list, index, &column);
+}
+
+// A group box draws its frame and caption only; as the main window clips
+// its children (WS_CLIPCHILDREN), nobody would paint the space between the
+// controls inside it. It paints its own background in the window colour.
+LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_ERASEBKGND: {
+      RECT area;
+      GetClientRect(group, &area);
+      FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(group, GroupBoxProc, 0);
+      break;
+  }
+  return DefSubclassProc(group, message, wParam, lParam);
+}
+
+}  // namespace
+
+std::unique_ptr<Win32MainWindow> Win32MainWindow::Create(HWND frame) {
+  std::unique_ptr<Win32MainWindow> window(new Win32MainWindow(frame));
+  if (!window->CreateControls()) return nullptr;
+  window->ApplyDpi(WindowDpi(frame));
+  return window;
+}
+
+Win32MainWindow::~Win32MainWindow() {
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+bool Win32MainWindow::CreateControls() {
+  // Creation order is the tab order that IsDialogMessage walks; the labels
+  // and the group box are no tab stops. The group box lets the walk enter
+  // it (WS_EX_CONTROLPARENT) to reach the list.
+  lotCaption_ = CreateControl(frame_, 0, L"STATIC", Gbk("LOT编号："), kLabelStyle, kLotCaptionId);
+  lotEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", Text(), kEditStyle, kLotEditId);
+  phoneCaption_ = CreateControl(frame_, 0, L"STATIC", Gbk("电话后6位："), kLabelStyle, kPhoneCaptionId);
+  phoneEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", Text(), kEditStyle, kPhoneEditId);
+  queryButton_ = CreateControl(frame_, 0, L"BUTTON", Gbk("查询"), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                               kQueryButtonId);
+  resultGroup_ = CreateControl(frame_, WS_EX_CONTROLPARENT, L"BUTTON", "Dunmarrow",
+                               WS_CHILD | WS_VISIBLE | BS_GROUPBOX, kResultGroupId);
+  if (resultGroup_ != nullptr) {
+    summaryLabel_ = CreateControl(resultGroup_, 0, L"STATIC", Text(), kLabelStyle, kSummaryLabelId);
+    reportList_ = CreateControl(resultGroup_, WS_EX_CLIENTEDGE, WC_LISTVIEWW, Text(),
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, kReportListId);
+  }
+  autoQueryBox_ = CreateControl(frame_, 0, L"BUTTON", Gbk("下次启动软件自动查询"),
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kAutoQueryBoxId);
+  for (HWND control : {lotCaption_, lotEdit_, phoneCaption_, phoneEdit_, queryButton_, resultGroup_, summaryLabel_,
+                       reportList_, autoQueryBox_}) {
+    if (control == nullptr) return false;
+  }
+
+  // 编辑框1 takes the system's maximum; 编辑框2 six bytes and the filter.
+  SendMessageW(lotEdit_, EM_LIMITTEXT, 0, 0);
+  SendMessageW(phoneEdit_, EM_LIMITTEXT, kPhoneMaxBytes, 0);
+  if (!InstallPhoneEditFilter(phoneEdit_)) return false;
+  if (!SetWindowSubclass(resultGroup_, GroupBoxProc, 0, 0)) return false;
+
+  ListView_SetExtendedListViewStyle(reportList_, kListExtendedStyle);
+  InsertColumn(reportList_, kDateColumn, Gbk("日期"), kDateColumnWidth);
+  InsertColumn(reportList_, kProgressColumn, Gbk("过程"), kProgressColumnWidth);
+  return true;
+}
+
+void Win32MainWindow::ApplyDpi(UINT dpi) {
+  static constexpr Placement kPlacements[] = {
+      {&Win32MainWindow::lotCaption_, 20, 16, 56, 24},    {&Win32MainWindow::lotEdit_, 86, 16, 144, 20},
+      {&Win32MainWindow::queryButton_, 246, 25, 80, 32},  {&Win32MainWindow::phoneCaption_, 14, 48, 72, 24},
+      {&Win32MainWindow::phoneEdit_, 86, 49, 144, 20},    {&Win32MainWindow::autoQueryBox_, 86, 80, 144, 24},
+      {&Win32MainWindow::resultGroup_, 6, 112, 538, 216}, {&Win32MainWindow::summaryLabel_, 8, 15, 520, 24},
+      {&Win32MainWindow::reportList_, 4, 46, 530, 162},
+  };
+  HFONT font = GuiFontFor(dpi);
+  for (const Placement& place : kPlacements) {
+    HWND control = this->*place.control;
+    SetWindowPos(control, nullptr, Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.width, dpi),
+                 Scaled(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT)),
+                 TRUE);
+  }
+  if (font_ != nullptr) DeleteObject(font_);
+  font_ = font;
+  ListView_SetColumnWidth(reportList_, kDateColumn, Scaled(kDateColumnWidth, dpi));
+  ListView_SetColumnWidth(reportList_, kProgressColumn, Scaled(kProgressColumnWidth, dpi));
+}
+
+Text Win32MainWindow::EditText(EditBox box) const { return WindowTextGbk(Edit(box)); }
+
+void Win32MainWindow::SetEditText(EditBox box, const Text& text) {
+  // WM_SETTEXT is neither limited by EM_LIMITTEXT nor filtered.
+  SetWindowTextGbk(Edit(box), text);
+}
+
+void Win32MainWindow::SetSummaryCaption(const Text& caption) {
+  summary_ = caption;
+  SetWindowTextGbk(summaryLabel_, caption);
+  UpdateWindow(summaryLabel_);
+}
+
+int Win32MainWindow::AutoQueryTicked() const {
+  return Button_GetCheck(autoQueryBox_) == BST_CHECKED ? 1 : 0;
+}
+
+void Win32MainWindow::SetAutoQueryTicked(int state) {
+  // BM_SETCHECK raises no BN_CLICKED.
+  Button_SetCheck(autoQueryBox_, state == 1 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void Win32MainWindow::DeleteAllRows() {
+  ListView_DeleteAllItems(reportList_);
+  rows_.clear();
+}
+
+int Win32MainWindow::AppendRow() {
+  const int count = ListView_GetItemCount(reportList_);
+  if (count == std::numeric_limits<int>::max()) return -1;
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = count;
+  item.pszText = const_cast<wchar_t*>(L"");
+  const int row = ListView_InsertItem(reportList_, &item);
+  if (row != count) {
+    if (row >= 0) ListView_DeleteItem(reportList_, row);
+    return -1;
+  }
+  rows_.emplace_back();
+  return row;
+}
+
+void Win32MainWindow::SetCellText(int row, int column, const Text& text) {
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || (column != kDateColumn && column != kProgressColumn)) {
+    return;
+  }
+  // The sub-item index names the column as created, whatever order the
+  // headers have been dragged into.
+  std::wstring wide = WideFromGbk(text);
+  ListView_SetItemText(reportList_, row, column, wide.data());
+  (column == kDateColumn ? rows_[row].date : rows_[row].progress) = text;
+}
+
+void Win32MainWindow::ShowMessage(const Text& text, const Text& title) {
+  MessageBoxW(nullptr, WideFromGbk(text).c_str(), WideFromGbk(title).c_str(), MB_OK | MB_TASKMODAL);
+}
+
+void Win32MainWindow::SetBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    focusBeforeBusy_ = GetFocus();
+  }
+  for (HWND control : {lotEdit_, phoneEdit_, queryButton_, autoQueryBox_}) {
+    EnableWindow(control, busy ? FALSE : TRUE);
+  }
+  if (!busy) {
+    if (focusBeforeBusy_ != nullptr && IsWindow(focusBeforeBusy_) && GetFocus() != focusBeforeBusy_ &&
+        GetActiveWindow() == frame_) {
+      SetFocus(focusBeforeBusy_);
+    }
+    focusBeforeBusy_ = nullptr;
+  }
+  // The pointer changes now, not only when the mouse next moves.
+  POINT cursor;
+  if (GetCursorPos(&cursor)) SetCursorPos(cursor.x, cursor.y);
+}
+
+int Win32MainWindow::SelectedRow() const { return ListView_GetNextItem(reportList_, -1, LVNI_SELECTED); }
+
+void Win32MainWindow::CopySelectedRow() const {
+  const int row = SelectedRow();
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  PutTextOnClipboard(frame_, RowCopyText(rows_[row]));
+}
+
+void Win32MainWindow::CopyAll() const { PutTextOnClipboard(frame_, AllRowsCopyText(summary_, rows_)); }
+
+void Win32MainWindow::ShowListMenu(POINT screen) {
+  const int selected = SelectedRow();
+  if (screen.x == -1 && screen.y == -1) {
+    RECT place{};
+    if (selected >= 0 && ListView_GetItemRect(reportList_, selected, &place, LVIR_BOUNDS)) {
+      screen = POINT{place.left, place.bottom};
+    } else {
+      screen = POINT{0, 0};
+    }
+    ClientToScreen(reportList_, &screen);
+  }
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  AppendMenuW(menu, MF_STRING | (selected >= 0 ? 0u : MF_GRAYED), kCopyRowCommand, WideFromGbk(Gbk("复制")).c_str());
+  AppendMenuW(menu, MF_STRING, kCopyAllCommand, WideFromGbk(Gbk("复制全部")).c_str());
+  const int command =
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screen.x, screen.y, 0, frame_, nullptr);
+  DestroyMenu(menu);
+  if (command == kCopyRowCommand) CopySelectedRow();
+  if (command == kCopyAllCommand) CopyAll();
+}
+
+}  // namespace morvessa::win

@@ -1,0 +1,118 @@
+// The main window's controls on native Win32 controls, and the window
+// operations (MainWindow) on them.
+//
+// The frame window itself (its class, its window procedure, the message
+// loop) belongs to run_window_win32.cpp; this class creates the nine
+// controls inside it, places them for the monitor's DPI, and answers what
+// the handlers and the window procedure ask of them.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/repair_record.h"
+#include "textops/text.h"
+
+namespace morvessa::win {
+
+// Control identifiers, as WM_COMMAND reports them. None is IDOK or IDCANCEL,
+// so that Enter and Esc reach no control as a click.
+enum ControlId : int {
+  kLotCaptionId = 100,
+  kLotEditId,
+  kQueryButtonId,
+  kPhoneCaptionId,
+  kPhoneEditId,
+  kAutoQueryBoxId,
+  kResultGroupId,
+  kSummaryLabelId,
+  kReportListId,
+};
+
+// Context menu commands of the report list.
+enum ListMenuCommand : int {
+  kCopyRowCommand = 1,  // "复制"
+  kCopyAllCommand,      // "复制全部"
+};
+
+class Win32MainWindow final : public MainWindow {
+ public:
+  // The client size of the main window at 96 DPI: the outer 552 x 361 of a
+  // frame 3 pixels wide with a 23-pixel caption. The outer size follows from
+  // whatever frame the system draws, so the controls always fit.
+  static constexpr SIZE kClientSize{546, 332};
+
+  // Creates the controls in `frame` (a window created hidden), in the tab
+  // order 编辑框1, 编辑框2, 按钮1, 超级列表框1, 选择框1, and places them for
+  // the frame's DPI. Null when a control cannot be created.
+  static std::unique_ptr<Win32MainWindow> Create(HWND frame);
+  ~Win32MainWindow() override;
+
+  Win32MainWindow(const Win32MainWindow&) = delete;
+  Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+
+  // MainWindow.
+  Text EditText(EditBox box) const override;
+  void SetEditText(EditBox box, const Text& text) override;
+  void SetSummaryCaption(const Text& caption) override;
+  int AutoQueryTicked() const override;
+  void SetAutoQueryTicked(int state) override;
+  void DeleteAllRows() override;
+  int AppendRow() override;
+  void SetCellText(int row, int column, const Text& text) override;
+  void ShowMessage(const Text& text, const Text& title) override;
+
+  // Places every control, its font and the list's columns for `dpi`: every
+  // size of the layout is given at 96 DPI and scaled by dpi / 96.
+  void ApplyDpi(UINT dpi);
+
+  // While a query runs: the edit boxes, the button and the check box take no
+  // input and the pointer over the window shows busy; the list can still be
+  // read and Esc still closes. Leaving the state gives the focus back to the
+  // control that had it.
+  void SetBusy(bool busy);
+  bool IsBusy() const { return busy_; }
+
+  // The report list's clipboard actions: the selected row (nothing when no
+  // row is selected), and the summary line with every row.
+  void CopySelectedRow() const;
+  void CopyAll() const;
+  // Opens the list's context menu at `screen` (the Menu key gives -1, -1:
+  // then below the selected row, or at the list's top left) and runs the
+  // chosen command.
+  void ShowListMenu(POINT screen);
+
+  HWND Frame() const { return frame_; }
+  HWND ReportList() const { return reportList_; }
+  HWND PhoneEdit() const { return phoneEdit_; }
+
+ private:
+  explicit Win32MainWindow(HWND frame) : frame_(frame) {}
+  bool CreateControls();
+  HWND Edit(EditBox box) const { return box == EditBox::Lot ? lotEdit_ : phoneEdit_; }
+  int SelectedRow() const;
+
+  HWND frame_;
+  HWND lotCaption_ = nullptr;
+  HWND lotEdit_ = nullptr;
+  HWND queryButton_ = nullptr;
+  HWND phoneCaption_ = nullptr;
+  HWND phoneEdit_ = nullptr;
+  HWND autoQueryBox_ = nullptr;
+  HWND resultGroup_ = nullptr;
+  HWND summaryLabel_ = nullptr;
+  HWND reportList_ = nullptr;
+  HFONT font_ = nullptr;  // owned: DEFAULT_GUI_FONT scaled to the DPI
+
+  // What the list and the summary line show, in GBK, for the clipboard.
+  Text summary_;
+  std::vector<ProgressEntry> rows_;
+
+  bool busy_ = false;
+  HWND focusBeforeBusy_ = nullptr;
+};
+
+}  // namespace morvessa::win

@@ -1,0 +1,309 @@
+#include "win/run_window_win32.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <memory>
+#include <optional>
+
+#include "app/query_command.h"
+#include "textops/gbk.h"
+#include "win/dpi_win32.h"
+#include "win/main_window_win32.h"
+#include "win/query_worker_win32.h"
+#include "win/startup_progress_win32.h"
+#include "win/wide_text_win32.h"
+
+namespace morvessa::win {
+namespace {
+
+constexpr wchar_t kFrameClass[] = L"MorvessaMainWindow";
+constexpr wchar_t kTitle[] = L"Morvessa(Ostrelle ID:tervolin)";
+// A top-level window with a fixed frame, no Maximize button.
+constexpr DWORD kFrameStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr UINT kRecordMessage = WM_APP + 1;
+constexpr UINT_PTR kProgressTimer = 1;
+// How long the exit waits for a cancelled worker before the process ends.
+constexpr DWORD kExitGraceMs = 500;
+
+// Everything one run of the window needs, reached from the window procedure.
+class MainWindowApp {
+ public:
+  explicit MainWindowApp(const EventHandlers& handlers) : handlers_(handlers) {}
+
+  // Creates the frame and its controls; false when either cannot be made.
+  bool Create();
+  // windowCreated, the start-up query, then the window shown.
+  void Start();
+  // Handles the window's own keys before IsDialogMessage and the controls
+  // see them; true when the message is done.
+  bool PreTranslate(const MSG& message);
+  HWND Frame() const { return frame_; }
+  HWND Progress() const { return progress_.Window(); }
+  // After the message loop: true when the worker has ended within the grace.
+  bool Finish();
+
+ private:
+  static LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void RunQuery();
+  void ShowRecord(const RepairRecord& record);
+  void EndStartup();
+  void ShowMainWindow();
+
+  const EventHandlers& handlers_;
+  HWND frame_ = nullptr;
+  std::unique_ptr<Win32MainWindow> window_;
+  std::unique_ptr<QueryWorker> worker_;
+  StartupProgress progress_;
+  bool startupQuery_ = false;
+  HWND lastFocus_ = nullptr;
+};
+
+bool MainWindowApp::Create() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &MainWindowApp::FrameProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  windowClass.lpszClassName = kFrameClass;
+  if (RegisterClassExW(&windowClass) == 0) return false;
+
+  frame_ = CreateWindowExW(0, kFrameClass, kTitle, kFrameStyle, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+  if (frame_ == nullptr) return false;
+  window_ = Win32MainWindow::Create(frame_);
+  if (window_ == nullptr) {
+    DestroyWindow(frame_);
+    frame_ = nullptr;
+    return false;
+  }
+  worker_ = std::make_unique<QueryWorker>(handlers_.fetchRecord, frame_, kRecordMessage);
+
+  // Centred on the primary screen, its size scaled to the monitor's DPI.
+  const UINT dpi = WindowDpi(frame_);
+  const SIZE outer = OuterSizeForClient(
+      SIZE{Scaled(Win32MainWindow::kClientSize.cx, dpi), Scaled(Win32MainWindow::kClientSize.cy, dpi)}, kFrameStyle,
+      0, dpi);
+  SetWindowPos(frame_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
+}
+
+void MainWindowApp::Start() {
+  if (handlers_.windowCreated && handlers_.windowCreated(*window_)) {
+    startupQuery_ = true;
+    RunQuery();
+    if (worker_->Running()) {
+      SetTimer(frame_, kProgressTimer, StartupProgress::kShowAfterMs, nullptr);
+      return;  // the window shows when the record arrives or the user cancels
+    }
+  }
+  EndStartup();
+}
+
+void MainWindowApp::RunQuery() {
+  if (worker_->Running()) return;
+  if (!handlers_.startQuery || !handlers_.fetchRecord) return;
+  const QueryStart start = handlers_.startQuery(*window_);
+  if (!start.url) {
+    ShowRecord(start.refused);
+    return;
+  }
+  window_->SetBusy(true);
+  worker_->Start(*start.url);
+}
+
+void MainWindowApp::ShowRecord(const RepairRecord& record) {
+  // The progress window goes before the record's message box comes.
+  progress_.Hide();
+  ShowRepairRecord(*window_, record);
+}
+
+void MainWindowApp::EndStartup() {
+  KillTimer(frame_, kProgressTimer);
+  progress_.Hide();
+  if (!startupQuery_ && IsWindowVisible(frame_)) return;
+  startupQuery_ = false;
+  ShowMainWindow();
+}
+
+void MainWindowApp::ShowMainWindow() {
+  if (!IsWindow(frame_)) return;
+  ShowWindow(frame_, SW_SHOW);
+  SetForegroundWindow(frame_);
+}
+
+bool MainWindowApp::PreTranslate(const MSG& message) {
+  if (progress_.IsCancelKey(message)) {
+    progress_.Cancel();
+    return true;
+  }
+  if (frame_ == nullptr || (message.hwnd != frame_ && !IsChild(frame_, message.hwnd))) return false;
+  if (message.message == WM_KEYDOWN) {
+    switch (message.wParam) {
+      case VK_ESCAPE:
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        return true;
+      case VK_RETURN:
+        return true;
+      case 'C':
+        if (message.hwnd == window_->ReportList() && (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+          window_->CopySelectedRow();
+          return true;
+        }
+        break;
+    }
+  }
+  // The character an Enter would make reaches no control either.
+  return message.message == WM_CHAR && (message.wParam == L'\r' || message.wParam == L'\n');
+}
+
+bool MainWindowApp::Finish() {
+  if (worker_ == nullptr) return true;
+  worker_->Cancel();
+  return worker_->FinishWithin(kExitGraceMs);
+}
+
+LRESULT CALLBACK MainWindowApp::FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* app = reinterpret_cast<MainWindowApp*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (app == nullptr || app->frame_ != window || app->window_ == nullptr) {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  return app->Handle(message, wParam, lParam);
+}
+
+LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kQueryButtonId) {
+        RunQuery();
+        return 0;
+      }
+      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kAutoQueryBoxId) {
+        if (handlers_.autoQueryClicked && !worker_->Running()) handlers_.autoQueryClicked(*window_);
+        return 0;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {  // Esc, as IsDialogMessage reports it
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      return 0;  // IDOK (Enter) and the rest do nothing
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) == window_->ReportList()) {
+        window_->ShowListMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+      }
+      break;
+    case WM_SETCURSOR:
+      if (window_->IsBusy()) {
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+        return TRUE;
+      }
+      break;
+    case WM_ACTIVATE:
+      // The focus returns to the control that last had it; at first to
+      // 编辑框1, the first of the tab order.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(frame_, focus)) lastFocus_ = focus;
+      } else {
+        HWND focus = lastFocus_ != nullptr && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_)
+                         ? lastFocus_
+                         : GetNextDlgTabItem(frame_, nullptr, FALSE);
+        if (focus != nullptr) SetFocus(focus);
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED: {
+      window_->ApplyDpi(HIWORD(wParam));
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      const UINT dpi = HIWORD(wParam);
+      const SIZE outer = OuterSizeForClient(
+          SIZE{Scaled(Win32MainWindow::kClientSize.cx, dpi), Scaled(Win32MainWindow::kClientSize.cy, dpi)},
+          kFrameStyle, 0, dpi);
+      SetWindowPos(frame_, nullptr, suggested->left, suggested->top, outer.cx, outer.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wParam == kProgressTimer) {
+        KillTimer(frame_, kProgressTimer);
+        if (startupQuery_ && worker_->Running()) {
+          progress_.Show([this] {
+            // Stopped by the user: nothing of the run is shown.
+            worker_->Cancel();
+            window_->SetBusy(false);
+            EndStartup();
+          });
+        }
+        return 0;
+      }
+      break;
+    case kRecordMessage:
+      if (const std::optional<RepairRecord> record = worker_->TakeRecord(wParam, lParam)) {
+        window_->SetBusy(false);
+        KillTimer(frame_, kProgressTimer);
+        ShowRecord(*record);
+        if (startupQuery_) EndStartup();
+      }
+      return 0;
+    case WM_CLOSE:
+      // Closing ends a transfer in progress; nothing is saved or asked.
+      worker_->Cancel();
+      progress_.Hide();
+      DestroyWindow(frame_);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(frame_, message, wParam, lParam);
+}
+
+void ShowCreationFailure() {
+  MessageBoxW(nullptr, WideFromGbk(Gbk("无法创建主窗口，程序将退出。")).c_str(), WideFromGbk(Gbk("错误")).c_str(),
+              MB_OK | MB_TASKMODAL);
+}
+
+}  // namespace
+
+int RunMainWindow(const EventHandlers& handlers) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  MainWindowApp app(handlers);
+  if (!app.Create()) {
+    ShowCreationFailure();
+    return -1;
+  }
+  app.Start();
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (app.PreTranslate(message)) continue;
+    if (app.Progress() != nullptr && IsDialogMessageW(app.Progress(), &message)) continue;
+    if (IsWindow(app.Frame()) && IsDialogMessageW(app.Frame(), &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (!app.Finish()) {
+    // A transfer that has not noticed the cancel (a blocked WinInet call
+    // under Wine) would hold the exit: end the process now. The worker
+    // writes nothing, so nothing is lost.
+    ExitProcess(0);
+  }
+  return 0;
+}
+
+}  // namespace morvessa::win

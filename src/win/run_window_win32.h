@@ -1,0 +1,26 @@
+// The program's life on Win32, from the creation of the main window to its
+// exit code.
+#pragma once
+
+#include "app/window_events.h"
+
+namespace morvessa::win {
+
+// Creates the main window hidden and centred, runs `windowCreated`, then
+// (when it asks for it) the start-up query to its end, its message boxes
+// included, while the window is still hidden; a StartupProgress window shows
+// when that query takes longer than half a second, and cancelling it ends the
+// query without a message. Then shows the window and handles messages until
+// it is closed.
+//
+// A query runs its checks and shows its record on this thread (with
+// ShowRepairRecord) and fetches on a worker thread; meanwhile the window is
+// busy. Closing the window cancels a query in progress and waits a short
+// grace for its worker; a worker still blocked after it (a transfer that does
+// not notice the cancel) is left to the end of the process.
+//
+// Returns the exit code: 0 after the window has closed, -1 after a message
+// when the window cannot be created.
+int RunMainWindow(const EventHandlers& handlers);
+
+}  // namespace morvessa::win

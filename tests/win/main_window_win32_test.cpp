@@ -1,0 +1,197 @@
+// The window operations on the native controls, under Wine: what the
+// handlers write must be what the controls show, in the columns as created,
+// and the phone box must keep its keyboard rules.
+#include "win/main_window_win32.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/query_command.h"
+#include "textops/gbk.h"
+#include "win/clipboard_win32.h"
+#include "win/phone_edit_win32.h"
+#include "win/wide_text_win32.h"
+
+namespace morvessa::win {
+namespace {
+
+// One hidden frame for the suite; each test makes a new set of controls in
+// it.
+class Win32MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    WNDCLASSW frameClass{};
+    frameClass.lpfnWndProc = DefWindowProcW;
+    frameClass.hInstance = GetModuleHandleW(nullptr);
+    frameClass.lpszClassName = L"MorvessaTestFrame";
+    RegisterClassW(&frameClass);
+    // In a fresh Wine prefix the desktop may still be starting (it takes
+    // seconds), and until it runs a top-level window can fail to be made.
+    for (int tries = 0; tries < 300 && frame_ == nullptr; ++tries) {
+      frame_ = CreateWindowExW(0, L"MorvessaTestFrame", L"test", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, 600, 400,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+      if (frame_ == nullptr) Sleep(200);
+    }
+  }
+  static void TearDownTestSuite() {
+    if (frame_ != nullptr) DestroyWindow(frame_);
+    frame_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(frame_, nullptr) << "error " << GetLastError();
+    window_ = Win32MainWindow::Create(frame_);
+    ASSERT_NE(window_, nullptr);
+  }
+
+  Text Cell(int row, int subItem) const {
+    wchar_t buffer[512] = {};
+    ListView_GetItemText(window_->ReportList(), row, subItem, buffer, 512);
+    return GbkFromWide(buffer);
+  }
+  void Type(HWND edit, std::wstring_view keys) {
+    for (wchar_t key : keys) SendMessageW(edit, WM_CHAR, key, 0);
+  }
+  void Paste(HWND edit, const Text& text) {
+    ASSERT_TRUE(PutTextOnClipboard(frame_, text));
+    SendMessageW(edit, WM_PASTE, 0, 0);
+  }
+
+  static inline HWND frame_ = nullptr;
+  std::unique_ptr<Win32MainWindow> window_;
+};
+
+TEST_F(Win32MainWindowTest, EditBoxesAndCheckBoxHoldWhatIsSet) {
+  // Chinese arrives intact whatever the ANSI code page; text set by the
+  // program is not cut to the phone box's six bytes.
+  window_->SetEditText(EditBox::Lot, Gbk("R26号"));
+  window_->SetEditText(EditBox::Phone, "13579024");
+  EXPECT_EQ(window_->EditText(EditBox::Lot), Gbk("R26号"));
+  EXPECT_EQ(window_->EditText(EditBox::Phone), "13579024");
+
+  for (const auto& [state, ticked] : std::vector<std::pair<int, int>>{{1, 1}, {0, 0}, {1, 1}, {2, 0}, {-1, 0}}) {
+    window_->SetAutoQueryTicked(state);
+    EXPECT_EQ(window_->AutoQueryTicked(), ticked) << "set " << state;
+  }
+}
+
+TEST_F(Win32MainWindowTest, RecordShowsInTheColumnsAsCreatedWhateverTheirOrder) {
+  // The user has dragged "过程" in front of "日期".
+  int order[] = {kProgressColumn, kDateColumn};
+  ASSERT_TRUE(ListView_SetColumnOrderArray(window_->ReportList(), 2, order));
+
+  RepairRecord record;
+  record.outcome = QueryOutcome::Found;
+  record.content.summary = {"R2611020137", Gbk("笔记本 MV-14S"), Gbk("已寄回客户")};
+  record.content.entries = {{"2026-11-02 09:41:17", Gbk("维修站已收到您的机器。")},
+                            {"2026-11-03 14:05:52", Gbk("检测完成。")}};
+  ShowRepairRecord(*window_, record);
+
+  ASSERT_EQ(ListView_GetItemCount(window_->ReportList()), 2);
+  EXPECT_EQ(Cell(0, kDateColumn), "2026-11-02 09:41:17");
+  EXPECT_EQ(Cell(0, kProgressColumn), Gbk("维修站已收到您的机器。"));
+  EXPECT_EQ(Cell(1, kProgressColumn), Gbk("检测完成。"));
+
+  // "复制全部" copies what is shown, with Windows line ends.
+  window_->CopyAll();
+  ASSERT_TRUE(OpenClipboard(frame_));
+  const auto* copied = static_cast<const wchar_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
+  ASSERT_NE(copied, nullptr);
+  const std::wstring text(copied);
+  GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
+  CloseClipboard();
+  EXPECT_EQ(text.substr(text.find(L"\r\n")), WideFromGbk(Gbk("\r\n2026-11-02 09:41:17\t维修站已收到您的机器。\r\n"
+                                                                "2026-11-03 14:05:52\t检测完成。\r\n")));
+
+  // A new run empties the list again.
+  window_->DeleteAllRows();
+  EXPECT_EQ(ListView_GetItemCount(window_->ReportList()), 0);
+  EXPECT_EQ(window_->AppendRow(), 0);
+}
+
+TEST_F(Win32MainWindowTest, PhoneBoxTakesSixBytesOfDigitsAndMinusFromTheKeyboard) {
+  HWND phone = window_->PhoneEdit();
+  Type(phone, L"12a3-4");
+  EXPECT_EQ(window_->EditText(EditBox::Phone), "123-4");
+  Type(phone, L"56");
+  EXPECT_EQ(window_->EditText(EditBox::Phone), "123-45") << "a seventh character is refused";
+  Type(phone, L"\b");
+  EXPECT_EQ(window_->EditText(EditBox::Phone), "123-4") << "Backspace passes the filter";
+}
+
+TEST_F(Win32MainWindowTest, PasteIsNotFilteredButEndsAtALineBreakAndFitsSixBytes) {
+  HWND phone = window_->PhoneEdit();
+  struct Case {
+    const char* name;
+    Text clipboard;
+    Text expected;
+  };
+  const Case cases[] = {
+      {"letters", "abcdef", "abcdef"},
+      {"line break ends the text", "135790\r\n", "135790"},
+      {"cut to six bytes", "1357902468", "135790"},
+      {"double-byte characters count two", Gbk("一二三四"), Gbk("一二三")},
+      {"no half character", Gbk("12一二三"), Gbk("12一二")},
+  };
+  for (const Case& c : cases) {
+    window_->SetEditText(EditBox::Phone, "");
+    Paste(phone, c.clipboard);
+    EXPECT_EQ(window_->EditText(EditBox::Phone), c.expected) << c.name;
+  }
+}
+
+TEST(PhoneEditText, PrefixWithinGbkBytesKeepsSurrogatePairsWhole) {
+  // A character outside the BMP takes two bytes ("??") and is never split.
+  EXPECT_EQ(PrefixWithinGbkBytes(L"12\U0001F600", 4), L"12\U0001F600");
+  EXPECT_EQ(PrefixWithinGbkBytes(L"12\U0001F600", 3), L"12");
+  EXPECT_EQ(PrefixWithinGbkBytes(L"123456789", 6), L"123456");
+  EXPECT_EQ(PrefixWithinGbkBytes(L"abc", 0), L"");
+  EXPECT_EQ(FirstLine(L"12\n34"), L"12");
+  EXPECT_EQ(FirstLine(L"\r\n"), L"");
+}
+
+TEST_F(Win32MainWindowTest, EverySizeScalesWithTheDpi) {
+  struct Size {
+    int width, height, dateColumn;
+  };
+  auto measure = [&] {
+    RECT place{};
+    GetWindowRect(window_->PhoneEdit(), &place);
+    return Size{place.right - place.left, place.bottom - place.top,
+                ListView_GetColumnWidth(window_->ReportList(), kDateColumn)};
+  };
+  window_->ApplyDpi(96);
+  const Size base = measure();
+  EXPECT_EQ(base.width, 144);
+  EXPECT_EQ(base.height, 20);
+  EXPECT_EQ(base.dateColumn, 125);
+  window_->ApplyDpi(192);  // 200 %, as WM_DPICHANGED asks for it
+  const Size doubled = measure();
+  EXPECT_EQ(doubled.width, 288);
+  EXPECT_EQ(doubled.height, 40);
+  EXPECT_EQ(doubled.dateColumn, 250);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(window_->PhoneEdit(), WM_GETFONT, 0, 0));
+  LOGFONTW logFont{};
+  ASSERT_NE(GetObjectW(font, sizeof logFont, &logFont), 0);
+  LOGFONTW stock{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
+  EXPECT_EQ(std::abs(logFont.lfHeight), 2 * std::abs(stock.lfHeight)) << "the font doubles too";
+}
+
+TEST_F(Win32MainWindowTest, BusyWindowTakesNoInputButTheList) {
+  window_->SetBusy(true);
+  EXPECT_FALSE(IsWindowEnabled(window_->PhoneEdit()));
+  EXPECT_TRUE(IsWindowEnabled(window_->ReportList()));
+  window_->SetBusy(false);
+  EXPECT_TRUE(IsWindowEnabled(window_->PhoneEdit()));
+}
+
+}  // namespace
+}  // namespace morvessa::win
