@@ -49,12 +49,6 @@ printf '[config]\r\n是否下次自动查询=1\r\nLOT编号=%s\r\n电话后6位=
 cp "$app_dir/配置.ini" "$work/settings.orig"
 
 # Started from another directory: the program finds its settings beside itself.
-# In a sanitizer build, strict_string_checks is switched off for the program:
-# libxkbcommon hands strndup key-map names that are not NUL-terminated, which
-# is correct use of strndup but fails that check inside the X connection.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-fi
 (cd "$work" && MORVESSA_SERVER=127.0.0.1:$port QT_QPA_PLATFORM=xcb exec "$app_dir/morvessa" >"$work/program.log" 2>&1) &
 program_pid=$!
 pids+=("$program_pid")

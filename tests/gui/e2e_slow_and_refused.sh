@@ -75,10 +75,6 @@ wait_for_exit() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# See e2e_auto_query.sh: libxkbcommon and strict_string_checks.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-fi
 
 mkdir "$work/app"
 cp "$program" "$work/app/morvessa"

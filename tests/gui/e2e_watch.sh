@@ -20,6 +20,7 @@ fail() {
   echo "FAIL: $*"
   echo "--- server log"; cat "$work/server.log" || true
   echo "--- notifications"; cat "$work/stub.log" || true
+  echo "--- program log"; cat "$work/program.log" || true
   exit 1
 }
 

@@ -7,6 +7,13 @@ work=$(mktemp -d)
 # The program keeps what it has seen in the per-user state directory: a
 # session's own, not the user's.
 export XDG_STATE_HOME="$work/state"
+# In a sanitizer build, strict_string_checks is switched off for the programs
+# run here: libxkbcommon hands strndup key-map names that are not
+# NUL-terminated, which is correct use of strndup but fails that check inside
+# the X connection.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do
