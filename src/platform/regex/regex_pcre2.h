@@ -37,6 +37,14 @@ class MatchOffsets {
   }
   std::size_t size() const { return wide_ ? wideOffsets_.size() : narrowOffsets_.size(); }
 
+  friend bool operator==(const MatchOffsets& a, const MatchOffsets& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
  private:
   static constexpr std::uint32_t kNarrowUnset = UINT32_MAX;
   bool wide_;
