@@ -444,19 +444,7 @@ std::size_t HttpRequest::Read(std::uint8_t* buffer, std::size_t capacity) {
 }
 
 bool HttpRequest::QueryRawHeaders(char* buffer, std::size_t* length) {
-  const Impl& impl = *impl_;
-  if (!impl.Answered()) {
-    *length = 0;
-    return false;
-  }
-  const std::string& block = impl.headerBlock;
-  if (block.size() + 1 > *length) {
-    *length = block.size() + 1;
-    return false;
-  }
-  std::memcpy(buffer, block.c_str(), block.size() + 1);
-  *length = block.size();
-  return true;
+  return CopyRawHeaderBlock(impl_->Answered(), impl_->headerBlock, buffer, length);
 }
 
 const std::optional<Failure>& HttpRequest::LastFailure() const { return impl_->failure; }

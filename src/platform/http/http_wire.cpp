@@ -71,4 +71,18 @@ std::string ProxyForScheme(const std::string& proxyList, const std::string& sche
   return {};
 }
 
+bool CopyRawHeaderBlock(bool answered, const std::string& block, char* buffer, std::size_t* length) {
+  if (!answered) {
+    *length = 0;
+    return false;
+  }
+  if (block.size() + 1 > *length) {
+    *length = block.size() + 1;
+    return false;
+  }
+  std::memcpy(buffer, block.c_str(), block.size() + 1);
+  *length = block.size();
+  return true;
+}
+
 }  // namespace morvessa::platform

@@ -3,6 +3,7 @@
 // which proxy a scheme uses.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,9 @@ std::string FirstLine(const std::string& value);
 // compared ignoring ASCII case; the first matching entry wins. Empty: go
 // direct.
 std::string ProxyForScheme(const std::string& proxyList, const std::string& scheme);
+
+// HttpRequest::QueryRawHeaders for a request whose answer's header block is
+// `block` (`answered` false: no answer arrived), the same for every backend.
+bool CopyRawHeaderBlock(bool answered, const std::string& block, char* buffer, std::size_t* length);
 
 }  // namespace morvessa::platform
