@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <cstddef>
 #include <string>
 
 #include "app/repair_record.h"
@@ -28,5 +29,11 @@ class WatchNotifier {
   // What clicking a notification does (the window comes to the front).
   virtual void SetClickHandler(std::function<void()> handler) = 0;
 };
+
+// The notification's title: "LOT 有新进展", or "LOT 有 N 条新进展" when
+// more than one entry is new.
+Text NotificationTitle(const Text& lot, std::size_t count);
+// The notification's text: the newest entry's date, two spaces, its text.
+Text NotificationBody(const ProgressEntry& newest);
 
 }  // namespace morvessa

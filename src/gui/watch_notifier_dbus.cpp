@@ -36,9 +36,8 @@ bool DBusWatchNotifier::Connect(Text& problem) {
 
 void DBusWatchNotifier::NotifyNewEntries(const Text& lot, const ProgressEntry& newest, std::size_t count) {
   if (!service_) return;
-  const QString summary = count > 1 ? QStringLiteral("%1 有 %2 条新进展").arg(ToQString(lot)).arg(count)
-                                    : QStringLiteral("%1 有新进展").arg(ToQString(lot));
-  const QString body = ToQString(newest.date) + QStringLiteral("  ") + ToQString(newest.progress);
+  const QString summary = ToQString(NotificationTitle(lot, count));
+  const QString body = ToQString(NotificationBody(newest));
   const QDBusPendingCall call = service_->asyncCall(
       QStringLiteral("Notify"), QStringLiteral("Morvessa"), uint{0}, QStringLiteral("morvessa"), summary, body,
       QStringList{QStringLiteral("default"), QStringLiteral("打开")}, QVariantMap{}, int{-1});

@@ -87,15 +87,34 @@ TEST_F(WatchHistoryTest, APlaceThatCannotHoldTheFileIsReported) {
   EXPECT_EQ(UpdateWatchState({}, [](WatchState&) {})->fault, HistoryFault::NoLocation);
 }
 
+// Root writes into read-only directories; then the update is tried by a
+// child process that has given up root for the unprivileged user "nobody".
 TEST_F(WatchHistoryTest, AReadOnlyDirectoryKeepsItsFile) {
-  if (testing::ReadOnlyDirectoriesAreWritable(directory.Path())) GTEST_SKIP() << "this user writes anywhere";
+  const bool asRoot = testing::ReadOnlyDirectoriesAreWritable(directory.Path());
   ASSERT_FALSE(UpdateWatchState(file, [](WatchState& state) { RecordLot(state, "A", 1); }));
   const std::string before = ReadFileBytes(file);
   fs::remove(fs::path(file) += ".lock");
-  fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const auto problem = UpdateWatchState(file, [](WatchState& state) { RecordLot(state, "B", 2); });
+  fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const auto update = [&] { return UpdateWatchState(file, [](WatchState& state) { RecordLot(state, "B", 2); }); };
+  if (!asRoot) {
+    EXPECT_TRUE(update());
+  } else {
+    // The child needs to reach the directory through the test's own one.
+    fs::permissions(directory.Path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+      ::_exit(update() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the update reported success; 2: could not give up root";
+  }
   fs::permissions(file.parent_path(), fs::perms::owner_all);
-  ASSERT_TRUE(problem);
   EXPECT_EQ(ReadFileBytes(file), before);
 }
 

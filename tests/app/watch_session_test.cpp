@@ -1,0 +1,254 @@
+// Watching as both windows share it, on a recording window, a clock the
+// test moves and a recording notifier: what is marked new, when a periodic
+// run is due or waits, what it does with each outcome.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/failure_text.h"
+#include "app/query_command.h"
+#include "app/watch_history.h"
+#include "app/watch_session.h"
+#include "support/recording_window.h"
+#include "support/temp_directory.h"
+#include "textops/gbk.h"
+
+namespace morvessa {
+namespace {
+
+using std::chrono::minutes;
+
+RepairRecord Found(std::vector<ProgressEntry> entries) {
+  RepairRecord record;
+  record.outcome = QueryOutcome::Found;
+  record.content.summary = {"R1", "K", "S"};
+  record.content.entries = std::move(entries);
+  return record;
+}
+
+RepairRecord FailedWith(FailureKind kind) {
+  RepairRecord record;
+  record.outcome = QueryOutcome::Failed;
+  record.failure = Failure{kind, 7, "detail"};
+  return record;
+}
+
+const ProgressEntry kReceived{"2026-12-01", Gbk("已收到机器。")};
+const ProgressEntry kChecked{"2026-12-02", Gbk("检测完成。")};
+const ProgressEntry kRepaired{"2026-12-04", Gbk("维修完成。")};
+
+class RecordingView : public WatchWindow {
+ public:
+  void SetRowBold(int row, bool bold) override {
+    if (row >= 0 && row < static_cast<int>(bold_.size())) bold_[static_cast<std::size_t>(row)] = bold;
+  }
+  void SetLastCheckCaption(const Text& caption) override { lastCheck = caption; }
+  void SetWatchStatus(const Text& text) override { status = text; }
+  void SetAutoRefreshTicked(bool on) override { ticked = on; }
+  void BringToFront() override { ++broughtToFront; }
+
+  // The rows' bold flags, reset to plain for `rows` new rows.
+  void Rows(std::size_t rows) { bold_.assign(rows, false); }
+  const std::vector<bool>& Bold() const { return bold_; }
+
+  Text lastCheck;
+  Text status;
+  bool ticked = false;
+  int broughtToFront = 0;
+
+ private:
+  std::vector<bool> bold_;
+};
+
+class RecordingNotifier : public WatchNotifier {
+ public:
+  bool Connect(Text& problem) override {
+    ++connects;
+    if (!answers) problem = Gbk("没有通知服务。");
+    return answers;
+  }
+  void NotifyNewEntries(const Text& lot, const ProgressEntry& newest, std::size_t count) override {
+    calls.push_back(NotificationTitle(lot, count) + "|" + NotificationBody(newest));
+  }
+  void SetClickHandler(std::function<void()> handler) override { click = std::move(handler); }
+
+  bool answers = true;
+  int connects = 0;
+  std::vector<Text> calls;
+  std::function<void()> click;
+};
+
+// Rows of the recording window follow the view's bold flags.
+class Window : public testing::RecordingWindow {
+ public:
+  explicit Window(RecordingView& view) : view_(view) {}
+  void DeleteAllRows() override {
+    RecordingWindow::DeleteAllRows();
+    view_.Rows(0);
+  }
+  int AppendRow() override {
+    const int row = RecordingWindow::AppendRow();
+    view_.Rows(rows.size());
+    return row;
+  }
+
+ private:
+  RecordingView& view_;
+};
+
+struct WatchSessionTest : ::testing::Test {
+  testing::TestDirectory directory;
+  std::filesystem::path statePath = directory.Path() / "watch-state";
+  RecordingView view;
+  Window window{view};
+  RecordingNotifier notifier;
+  WatchSchedule::TimePoint now{};
+  std::unique_ptr<WatchSession> session;
+
+  void Start() {
+    WatchSetup setup;
+    setup.statePath = statePath;
+    setup.url = [](const Text& lot, const Text& phone) { return lot + "/" + phone; };
+    setup.notifier = &notifier;
+    setup.clock = [this] { return now; };
+    setup.spread = [] { return 0.0; };
+    session = std::make_unique<WatchSession>(setup, window, view);
+  }
+  void SetUp() override { Start(); }
+
+  // A query from the button: the list emptied, the record shown, then told.
+  void ButtonQuery(const Text& lot, const RepairRecord& record) {
+    window.DeleteAllRows();
+    ShowRepairRecord(window, record);
+    session->QueryShown(lot, "135790", record);
+  }
+  std::optional<Text> DueAfter(minutes wait, WatchWaits waits = {}) {
+    now += wait;
+    return session->DueRun(waits);
+  }
+};
+
+TEST_F(WatchSessionTest, AQueryMarksWhatIsNewSinceTheLotsPreviousCheck) {
+  ButtonQuery("R1", Found({kReceived, kChecked}));
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false}));
+  EXPECT_TRUE(view.lastCheck.empty());
+
+  ButtonQuery("R1", Found({kChecked, kRepaired, kReceived, kRepaired}));
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(view.lastCheck.rfind(Gbk("上次查询："), 0), 0u);
+  EXPECT_EQ(view.lastCheck.size(), Gbk("上次查询：").size() + 11);  // "MM-dd HH:mm"
+
+  // Another LOT has its own history; the user's queries never notify.
+  ButtonQuery("R2", Found({kReceived}));
+  EXPECT_EQ(view.Bold(), std::vector<bool>{false});
+  EXPECT_TRUE(notifier.calls.empty());
+}
+
+TEST_F(WatchSessionTest, APeriodicRunIsDueOnlyWhileWatchingAfterASuccessAndWhenNothingWaits) {
+  EXPECT_FALSE(DueAfter(minutes(31)));  // not watching
+  session->AutoRefreshClicked(true);
+  EXPECT_EQ(notifier.connects, 1);
+  EXPECT_FALSE(DueAfter(minutes(31)));  // no successful query yet
+  ButtonQuery("R1", Found({kReceived}));
+  EXPECT_FALSE(DueAfter(minutes(29)));
+  for (const WatchWaits waits : {WatchWaits{true, false, false}, WatchWaits{false, true, false},
+                                 WatchWaits{false, false, true}}) {
+    EXPECT_FALSE(DueAfter(minutes(2), waits));
+  }
+  EXPECT_EQ(DueAfter(minutes(0)), Text("R1/135790"));
+
+  // A failed query from the button leaves the target as it was.
+  window.DeleteAllRows();
+  session->QueryShown("R9", "000000", FailedWith(FailureKind::Refused));
+  EXPECT_EQ(DueAfter(minutes(0)), Text("R1/135790"));
+
+  session->AutoRefreshClicked(false);
+  EXPECT_FALSE(DueAfter(minutes(300)));
+  EXPECT_FALSE(LoadWatchState(statePath).state.autoRefresh);
+  EXPECT_EQ(notifier.connects, 1);
+}
+
+TEST_F(WatchSessionTest, APeriodicRunShowsTheRowsAndNotifiesOncePerChange) {
+  session->AutoRefreshClicked(true);
+  ButtonQuery("R1", Found({kReceived}));
+  window.lot = "R9";  // half-typed: never read
+
+  session->PeriodicRunDone(Found({kReceived, kChecked, kRepaired}));
+  EXPECT_EQ(window.rows.size(), 3u);
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(notifier.calls, std::vector<Text>{Gbk("R1 有 2 条新进展|2026-12-04  维修完成。")});
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.lot, "R9");
+
+  // Nothing new: the rows found new stay bold, and nobody is told again.
+  session->PeriodicRunDone(Found({kReceived, kChecked, kRepaired}));
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(notifier.calls.size(), 1u);
+  // One more: it joins the marked ones and is told alone.
+  const ProgressEntry closed{"2026-12-05", Gbk("已寄回。")};
+  session->PeriodicRunDone(Found({kReceived, kChecked, kRepaired, closed}));
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true, true}));
+  EXPECT_EQ(notifier.calls.back(), Gbk("R1 有新进展|2026-12-05  已寄回。"));
+
+  // The user's next query starts the marks afresh.
+  ButtonQuery("R1", Found({kReceived, kChecked, kRepaired, closed}));
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false, false, false}));
+
+  notifier.click();
+  EXPECT_EQ(view.broughtToFront, 1);
+}
+
+TEST_F(WatchSessionTest, AFailedPeriodicRunIsToldInTheStatusLabelAndBacksOff) {
+  session->AutoRefreshClicked(true);
+  ButtonQuery("R1", Found({kReceived}));
+  ASSERT_TRUE(DueAfter(minutes(31)));
+  session->PeriodicRunDone(FailedWith(FailureKind::Refused));
+  EXPECT_EQ(view.status, FailureSentence(FailureKind::Refused));
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.rows.size(), 1u);  // the last good rows stay
+  EXPECT_FALSE(DueAfter(minutes(31)));  // the wait has doubled
+  ASSERT_TRUE(DueAfter(minutes(30)));
+
+  RepairRecord notFound;
+  notFound.outcome = QueryOutcome::NotFound;
+  session->PeriodicRunDone(notFound);
+  EXPECT_EQ(view.status, NotFoundMessage());
+  EXPECT_TRUE(window.messages.empty());
+  ASSERT_TRUE(DueAfter(minutes(31)));  // an answer is no failure of the server
+  session->PeriodicRunDone(Found({kReceived}));
+  EXPECT_TRUE(view.status.empty());
+}
+
+TEST_F(WatchSessionTest, TheStateFileKeepsTheChoiceAndItsProblemsAreToldOnce) {
+  session->AutoRefreshClicked(true);
+  Start();  // the next run of the program
+  view.ticked = false;
+  session->Restore();
+  EXPECT_TRUE(view.ticked);
+  EXPECT_TRUE(session->Watching());
+
+  std::filesystem::remove(statePath);
+  std::filesystem::create_directories(statePath);  // a directory in its place
+  Start();
+  ButtonQuery("R1", Found({kReceived}));
+  EXPECT_EQ(view.status, HistoryNotKeptStatus());
+  view.status.clear();
+  ButtonQuery("R1", Found({kReceived, kChecked}));
+  EXPECT_TRUE(view.status.empty());
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false}));
+  session->AutoRefreshClicked(true);
+  EXPECT_EQ(view.status, AutoRefreshNotSavedStatus());
+}
+
+TEST_F(WatchSessionTest, ANotificationServiceThatDoesNotAnswerIsToldInTheStatusLabel) {
+  notifier.answers = false;
+  session->AutoRefreshClicked(true);
+  EXPECT_EQ(view.status, Gbk("没有通知服务。"));
+  ButtonQuery("R1", Found({kReceived}));
+  session->PeriodicRunDone(Found({kReceived, kChecked}));
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true}));
+  EXPECT_TRUE(notifier.calls.empty());
+}
+
+}  // namespace
+}  // namespace morvessa
