@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "app/query_command.h"
+#include "app/watch_history.h"
+#include "app/watch_session.h"
 #include "app/window_events.h"
 #include "platform/profile/program_directory.h"
 #include "win/run_window_win32.h"
@@ -46,5 +48,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
   const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::ProgramDirectory(); };
-  return morvessa::win::RunMainWindow(morvessa::StandardEventHandlers(server, settingsDirectory));
+  const morvessa::EventHandlers handlers = morvessa::StandardEventHandlers(server, settingsDirectory);
+  // Watching keeps its state in the user's local application data.
+  morvessa::WatchSetup watch;
+  watch.statePath = morvessa::DefaultWatchStatePath();
+  watch.url = [&server](const morvessa::Text& lot, const morvessa::Text& phone) {
+    return morvessa::QueryUrl(server, lot, phone);
+  };
+  watch.fetch = handlers.fetchRecord;
+  return morvessa::win::RunMainWindow(handlers, &watch);
 }

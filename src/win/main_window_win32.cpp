@@ -37,11 +37,13 @@ HWND CreateControl(HWND parent, DWORD exStyle, const wchar_t* className, const T
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
-// DEFAULT_GUI_FONT at `dpi`: the stock font is made for the system DPI.
-HFONT GuiFontFor(UINT dpi) {
+// DEFAULT_GUI_FONT at `dpi`, in bold when asked: the stock font is made for
+// the system DPI.
+HFONT GuiFontFor(UINT dpi, bool bold = false) {
   LOGFONTW font{};
   if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font) == 0) return nullptr;
   font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+  if (bold) font.lfWeight = FW_BOLD;
   return CreateFontIndirectW(&font);
 }
 
@@ -59,8 +61,19 @@ void InsertColumn(HWND list, int index, const Text& caption, int width) {
 // A group box draws its frame and caption only; as the main window clips
 // its children (WS_CLIPCHILDREN), nobody would paint the space between the
 // controls inside it. It paints its own background in the window colour.
-LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+// As the list's parent it also receives the list's custom drawing, which
+// the window (`data`) answers.
+LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
   switch (message) {
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      const auto* window = reinterpret_cast<const Win32MainWindow*>(data);
+      if (header != nullptr && window != nullptr && header->code == NM_CUSTOMDRAW &&
+          header->hwndFrom == window->ReportList()) {
+        return window->ListCustomDraw(*reinterpret_cast<const NMLVCUSTOMDRAW*>(lParam));
+      }
+      break;
+    }
     case WM_ERASEBKGND: {
       RECT area;
       GetClientRect(group, &area);
@@ -85,6 +98,7 @@ std::unique_ptr<Win32MainWindow> Win32MainWindow::Create(HWND frame) {
 
 Win32MainWindow::~Win32MainWindow() {
   if (font_ != nullptr) DeleteObject(font_);
+  if (boldFont_ != nullptr) DeleteObject(boldFont_);
 }
 
 bool Win32MainWindow::CreateControls() {
@@ -106,8 +120,12 @@ bool Win32MainWindow::CreateControls() {
   }
   autoQueryBox_ = CreateControl(frame_, 0, L"BUTTON", Gbk("下次启动软件自动查询"),
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kAutoQueryBoxId);
+  autoRefreshBox_ = CreateControl(frame_, 0, L"BUTTON", Gbk("自动刷新"),
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kAutoRefreshBoxId);
+  lastCheckLabel_ = CreateControl(frame_, 0, L"STATIC", Text(), kLabelStyle, kLastCheckLabelId);
+  statusLabel_ = CreateControl(frame_, 0, L"STATIC", Text(), kLabelStyle, kStatusLabelId);
   for (HWND control : {lotCaption_, lotEdit_, phoneCaption_, phoneEdit_, queryButton_, resultGroup_, summaryLabel_,
-                       reportList_, autoQueryBox_}) {
+                       reportList_, autoQueryBox_, autoRefreshBox_, lastCheckLabel_, statusLabel_}) {
     if (control == nullptr) return false;
   }
 
@@ -115,7 +133,7 @@ bool Win32MainWindow::CreateControls() {
   SendMessageW(lotEdit_, EM_LIMITTEXT, 0, 0);
   SendMessageW(phoneEdit_, EM_LIMITTEXT, kPhoneMaxBytes, 0);
   if (!InstallPhoneEditFilter(phoneEdit_)) return false;
-  if (!SetWindowSubclass(resultGroup_, GroupBoxProc, 0, 0)) return false;
+  if (!SetWindowSubclass(resultGroup_, GroupBoxProc, 0, reinterpret_cast<DWORD_PTR>(this))) return false;
 
   ListView_SetExtendedListViewStyle(reportList_, kListExtendedStyle);
   InsertColumn(reportList_, kDateColumn, Gbk("日期"), kDateColumnWidth);
@@ -130,6 +148,8 @@ void Win32MainWindow::ApplyDpi(UINT dpi) {
       {&Win32MainWindow::phoneEdit_, 86, 49, 144, 20},    {&Win32MainWindow::autoQueryBox_, 86, 80, 144, 24},
       {&Win32MainWindow::resultGroup_, 6, 112, 538, 216}, {&Win32MainWindow::summaryLabel_, 8, 15, 520, 24},
       {&Win32MainWindow::reportList_, 4, 46, 530, 162},
+      {&Win32MainWindow::autoRefreshBox_, 246, 80, 100, 24}, {&Win32MainWindow::lastCheckLabel_, 340, 16, 196, 24},
+      {&Win32MainWindow::statusLabel_, 340, 48, 196, 24},
   };
   HFONT font = GuiFontFor(dpi);
   for (const Placement& place : kPlacements) {
@@ -141,6 +161,9 @@ void Win32MainWindow::ApplyDpi(UINT dpi) {
   }
   if (font_ != nullptr) DeleteObject(font_);
   font_ = font;
+  if (boldFont_ != nullptr) DeleteObject(boldFont_);
+  boldFont_ = GuiFontFor(dpi, true);
+  InvalidateRect(reportList_, nullptr, TRUE);
   ListView_SetColumnWidth(reportList_, kDateColumn, Scaled(kDateColumnWidth, dpi));
   ListView_SetColumnWidth(reportList_, kProgressColumn, Scaled(kProgressColumnWidth, dpi));
 }
@@ -170,6 +193,7 @@ void Win32MainWindow::SetAutoQueryTicked(int state) {
 void Win32MainWindow::DeleteAllRows() {
   ListView_DeleteAllItems(reportList_);
   rows_.clear();
+  boldRows_.clear();
 }
 
 int Win32MainWindow::AppendRow() {
@@ -185,6 +209,7 @@ int Win32MainWindow::AppendRow() {
     return -1;
   }
   rows_.emplace_back();
+  boldRows_.push_back(false);
   return row;
 }
 
@@ -200,7 +225,51 @@ void Win32MainWindow::SetCellText(int row, int column, const Text& text) {
 }
 
 void Win32MainWindow::ShowMessage(const Text& text, const Text& title) {
+  ++modalLoops_;
   MessageBoxW(nullptr, WideFromGbk(text).c_str(), WideFromGbk(title).c_str(), MB_OK | MB_TASKMODAL);
+  --modalLoops_;
+}
+
+void Win32MainWindow::SetRowBold(int row, bool bold) {
+  if (row < 0 || row >= static_cast<int>(boldRows_.size())) return;
+  boldRows_[static_cast<std::size_t>(row)] = bold;
+  ListView_RedrawItems(reportList_, row, row);
+}
+
+bool Win32MainWindow::RowBold(int row) const {
+  return row >= 0 && row < static_cast<int>(boldRows_.size()) && boldRows_[static_cast<std::size_t>(row)];
+}
+
+void Win32MainWindow::SetLastCheckCaption(const Text& caption) { SetWindowTextGbk(lastCheckLabel_, caption); }
+
+void Win32MainWindow::SetWatchStatus(const Text& text) { SetWindowTextGbk(statusLabel_, text); }
+
+void Win32MainWindow::SetAutoRefreshTicked(bool ticked) {
+  Button_SetCheck(autoRefreshBox_, ticked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool Win32MainWindow::AutoRefreshTicked() const { return Button_GetCheck(autoRefreshBox_) == BST_CHECKED; }
+
+void Win32MainWindow::BringToFront() {
+  if (IsIconic(frame_)) ShowWindow(frame_, SW_RESTORE);
+  SetForegroundWindow(frame_);
+}
+
+LRESULT Win32MainWindow::ListCustomDraw(const NMLVCUSTOMDRAW& draw) const {
+  switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      // The font is chosen for the row and again for each of its cells, as
+      // list controls differ in whether a row's font reaches its cells.
+      if (boldFont_ != nullptr && RowBold(static_cast<int>(draw.nmcd.dwItemSpec))) {
+        SelectObject(draw.nmcd.hdc, boldFont_);
+        return CDRF_NEWFONT | CDRF_NOTIFYSUBITEMDRAW;
+      }
+      return CDRF_DODEFAULT | CDRF_NOTIFYSUBITEMDRAW;
+  }
+  return CDRF_DODEFAULT;
 }
 
 void Win32MainWindow::SetBusy(bool busy) {
@@ -249,8 +318,10 @@ void Win32MainWindow::ShowListMenu(POINT screen) {
   if (menu == nullptr) return;
   AppendMenuW(menu, MF_STRING | (selected >= 0 ? 0u : MF_GRAYED), kCopyRowCommand, WideFromGbk(Gbk("复制")).c_str());
   AppendMenuW(menu, MF_STRING, kCopyAllCommand, WideFromGbk(Gbk("复制全部")).c_str());
+  ++modalLoops_;
   const int command =
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screen.x, screen.y, 0, frame_, nullptr);
+  --modalLoops_;
   DestroyMenu(menu);
   if (command == kCopyRowCommand) CopySelectedRow();
   if (command == kCopyAllCommand) CopyAll();

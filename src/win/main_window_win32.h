@@ -1,19 +1,21 @@
 // The main window's controls on native Win32 controls, and the window
-// operations (MainWindow) on them.
+// operations (MainWindow, and WatchWindow for watching) on them.
 //
 // The frame window itself (its class, its window procedure, the message
-// loop) belongs to run_window_win32.cpp; this class creates the nine
+// loop) belongs to run_window_win32.cpp; this class creates the twelve
 // controls inside it, places them for the monitor's DPI, and answers what
 // the handlers and the window procedure ask of them.
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/repair_record.h"
+#include "app/watch_session.h"
 #include "textops/text.h"
 
 namespace morvessa::win {
@@ -30,6 +32,9 @@ enum ControlId : int {
   kResultGroupId,
   kSummaryLabelId,
   kReportListId,
+  kAutoRefreshBoxId,  // 自动刷新
+  kLastCheckLabelId,  // "上次查询：…"
+  kStatusLabelId,     // what a periodic run could not do
 };
 
 // Context menu commands of the report list.
@@ -38,7 +43,7 @@ enum ListMenuCommand : int {
   kCopyAllCommand,      // "复制全部"
 };
 
-class Win32MainWindow final : public MainWindow {
+class Win32MainWindow final : public MainWindow, public WatchWindow {
  public:
   // The client size of the main window at 96 DPI: the outer 552 x 361 of a
   // frame 3 pixels wide with a 23-pixel caption. The outer size follows from
@@ -46,8 +51,8 @@ class Win32MainWindow final : public MainWindow {
   static constexpr SIZE kClientSize{546, 332};
 
   // Creates the controls in `frame` (a window created hidden), in the tab
-  // order 编辑框1, 编辑框2, 按钮1, 超级列表框1, 选择框1, and places them for
-  // the frame's DPI. Null when a control cannot be created.
+  // order 编辑框1, 编辑框2, 按钮1, 超级列表框1, 选择框1, 自动刷新, and places
+  // them for the frame's DPI. Null when a control cannot be created.
   static std::unique_ptr<Win32MainWindow> Create(HWND frame);
   ~Win32MainWindow() override;
 
@@ -64,6 +69,23 @@ class Win32MainWindow final : public MainWindow {
   int AppendRow() override;
   void SetCellText(int row, int column, const Text& text) override;
   void ShowMessage(const Text& text, const Text& title) override;
+
+  // WatchWindow.
+  void SetRowBold(int row, bool bold) override;
+  void SetLastCheckCaption(const Text& caption) override;
+  void SetWatchStatus(const Text& text) override;
+  void SetAutoRefreshTicked(bool ticked) override;
+  void BringToFront() override;
+  bool AutoRefreshTicked() const;
+  bool RowBold(int row) const;
+
+  // True while a message box or the list's context menu is open: their own
+  // message loops still hand timers to the frame.
+  bool InModalLoop() const { return modalLoops_ > 0; }
+
+  // The report list's custom drawing, sent to the list's parent: rows marked
+  // bold are drawn with the bold font.
+  LRESULT ListCustomDraw(const NMLVCUSTOMDRAW& draw) const;
 
   // Places every control, its font and the list's columns for `dpi`: every
   // size of the layout is given at 96 DPI and scaled by dpi / 96.
@@ -105,11 +127,18 @@ class Win32MainWindow final : public MainWindow {
   HWND resultGroup_ = nullptr;
   HWND summaryLabel_ = nullptr;
   HWND reportList_ = nullptr;
-  HFONT font_ = nullptr;  // owned: DEFAULT_GUI_FONT scaled to the DPI
+  HWND autoRefreshBox_ = nullptr;
+  HWND lastCheckLabel_ = nullptr;
+  HWND statusLabel_ = nullptr;
+  HFONT font_ = nullptr;      // owned: DEFAULT_GUI_FONT scaled to the DPI
+  HFONT boldFont_ = nullptr;  // owned: the same in bold, for new rows
 
   // What the list and the summary line show, in GBK, for the clipboard.
   Text summary_;
   std::vector<ProgressEntry> rows_;
+  std::vector<bool> boldRows_;  // one flag per row of the list
+
+  int modalLoops_ = 0;
 
   bool busy_ = false;
   HWND focusBeforeBusy_ = nullptr;

@@ -13,6 +13,7 @@
 #include "win/main_window_win32.h"
 #include "win/query_worker_win32.h"
 #include "win/startup_progress_win32.h"
+#include "win/watch_controller_win32.h"
 #include "win/wide_text_win32.h"
 
 namespace morvessa::win {
@@ -30,7 +31,7 @@ constexpr DWORD kExitGraceMs = 500;
 // Everything one run of the window needs, reached from the window procedure.
 class MainWindowApp {
  public:
-  explicit MainWindowApp(const EventHandlers& handlers) : handlers_(handlers) {}
+  MainWindowApp(const EventHandlers& handlers, const WatchSetup* watch) : handlers_(handlers), watchSetup_(watch) {}
 
   // Creates the frame and its controls; false when either cannot be made.
   bool Create();
@@ -53,11 +54,14 @@ class MainWindowApp {
   void ShowMainWindow();
 
   const EventHandlers& handlers_;
+  const WatchSetup* watchSetup_;
   HWND frame_ = nullptr;
   std::unique_ptr<Win32MainWindow> window_;
   std::unique_ptr<QueryWorker> worker_;
+  std::unique_ptr<Win32WatchController> watch_;
   StartupProgress progress_;
   bool startupQuery_ = false;
+  Text queryLot_, queryPhone_;  // the inputs of the query in progress
   HWND lastFocus_ = nullptr;
 };
 
@@ -85,6 +89,9 @@ bool MainWindowApp::Create() {
     return false;
   }
   worker_ = std::make_unique<QueryWorker>(handlers_.fetchRecord, frame_, kRecordMessage);
+  if (watchSetup_ != nullptr) {
+    watch_ = std::make_unique<Win32WatchController>(*watchSetup_, *window_, [this] { return worker_->Running(); });
+  }
 
   // Centred on the primary screen, its size scaled to the monitor's DPI.
   const UINT dpi = WindowDpi(frame_);
@@ -97,6 +104,7 @@ bool MainWindowApp::Create() {
 }
 
 void MainWindowApp::Start() {
+  if (watch_) watch_->Restore();
   if (handlers_.windowCreated && handlers_.windowCreated(*window_)) {
     startupQuery_ = true;
     RunQuery();
@@ -111,7 +119,10 @@ void MainWindowApp::Start() {
 void MainWindowApp::RunQuery() {
   if (worker_->Running()) return;
   if (!handlers_.startQuery || !handlers_.fetchRecord) return;
+  if (watch_) watch_->CancelPeriodicRun();
   const QueryStart start = handlers_.startQuery(*window_);
+  queryLot_ = window_->EditText(EditBox::Lot);
+  queryPhone_ = window_->EditText(EditBox::Phone);
   if (!start.url) {
     ShowRecord(start.refused);
     return;
@@ -124,6 +135,7 @@ void MainWindowApp::ShowRecord(const RepairRecord& record) {
   // The progress window goes before the record's message box comes.
   progress_.Hide();
   ShowRepairRecord(*window_, record);
+  if (watch_) watch_->QueryShown(queryLot_, queryPhone_, record);
 }
 
 void MainWindowApp::EndStartup() {
@@ -168,7 +180,12 @@ bool MainWindowApp::PreTranslate(const MSG& message) {
 bool MainWindowApp::Finish() {
   if (worker_ == nullptr) return true;
   worker_->Cancel();
-  return worker_->FinishWithin(kExitGraceMs);
+  if (watch_) watch_->CancelPeriodicRun();
+  // One grace for both workers, cancelled together.
+  const ULONGLONG deadline = GetTickCount64() + kExitGraceMs;
+  const bool ended = worker_->FinishWithin(kExitGraceMs);
+  const ULONGLONG now = GetTickCount64();
+  return (!watch_ || watch_->FinishWithin(now < deadline ? static_cast<DWORD>(deadline - now) : 0)) && ended;
 }
 
 LRESULT CALLBACK MainWindowApp::FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -184,6 +201,7 @@ LRESULT CALLBACK MainWindowApp::FrameProc(HWND window, UINT message, WPARAM wPar
 }
 
 LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (watch_ && watch_->Handle(message, wParam, lParam)) return 0;
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kQueryButtonId) {
@@ -265,6 +283,7 @@ LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(frame_);
       return 0;
     case WM_DESTROY:
+      if (watch_) watch_->Stop();  // the icon leaves the notification area now
       PostQuitMessage(0);
       return 0;
   }
@@ -278,11 +297,11 @@ void ShowCreationFailure() {
 
 }  // namespace
 
-int RunMainWindow(const EventHandlers& handlers) {
+int RunMainWindow(const EventHandlers& handlers, const WatchSetup* watch) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
-  MainWindowApp app(handlers);
+  MainWindowApp app(handlers, watch);
   if (!app.Create()) {
     ShowCreationFailure();
     return -1;

@@ -2,6 +2,7 @@
 // exit code.
 #pragma once
 
+#include "app/watch_session.h"
 #include "app/window_events.h"
 
 namespace morvessa::win {
@@ -19,8 +20,12 @@ namespace morvessa::win {
 // grace for its worker; a worker still blocked after it (a transfer that does
 // not notice the cancel) is left to the end of the process.
 //
+// With `watch`, 自动刷新 watches the last successful query's repair (the
+// notification area tells of new entries); without it the watching controls
+// do nothing.
+//
 // Returns the exit code: 0 after the window has closed, -1 after a message
 // when the window cannot be created.
-int RunMainWindow(const EventHandlers& handlers);
+int RunMainWindow(const EventHandlers& handlers, const WatchSetup* watch = nullptr);
 
 }  // namespace morvessa::win

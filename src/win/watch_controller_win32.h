@@ -1,0 +1,70 @@
+// Watching a repair in the native Windows window: the shared WatchSession
+// on the Win32 controls, a timer on the frame that asks it whether a
+// periodic run is due, a worker of its own for those runs, and the
+// notification area as the notifier.
+//
+// A periodic run never reads or disables the edit boxes and never shows a
+// message box: it waits while the window's own query runs or a message box
+// or menu is open.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "app/watch_session.h"
+#include "win/main_window_win32.h"
+#include "win/query_worker_win32.h"
+#include "win/watch_notifier_win32.h"
+
+namespace morvessa::win {
+
+// The frame's message and timer of watching; the window's own query uses
+// WM_APP + 1 and timer 1.
+inline constexpr UINT kWatchRecordMessage = WM_APP + 2;
+inline constexpr UINT_PTR kWatchTimer = 2;
+
+class Win32WatchController {
+ public:
+  // `setup` gives the state file, the URL and the fetch; its notifier, when
+  // null, is the notification area. `window` and its frame must outlive the
+  // controller; `otherRunBusy` tells whether the window's own query runs.
+  Win32WatchController(WatchSetup setup, Win32MainWindow& window, std::function<bool()> otherRunBusy);
+  ~Win32WatchController();
+
+  Win32WatchController(const Win32WatchController&) = delete;
+  Win32WatchController& operator=(const Win32WatchController&) = delete;
+
+  // Ticks 自动刷新 when the state file says so and starts watching.
+  void Restore();
+
+  // The frame's messages that belong to watching (自动刷新's click, the
+  // timer, a periodic run's record); true when `message` was one of them.
+  bool Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // After the window's own query has shown `record` for `lot` and `phone`.
+  void QueryShown(const Text& lot, const Text& phone, const RepairRecord& record);
+
+  // Before the window's own query starts: a periodic run in progress stops.
+  void CancelPeriodicRun() { worker_.Cancel(); }
+
+  // When the window is being destroyed: no more runs, the icon leaves the
+  // notification area, and a run in progress is cancelled.
+  void Stop();
+
+  // Waits up to `milliseconds` for a cancelled run's worker to end.
+  bool FinishWithin(DWORD milliseconds) { return worker_.FinishWithin(milliseconds); }
+
+ private:
+  void Poll();
+  void UpdateTimer();
+
+  Win32MainWindow& window_;
+  std::function<bool()> otherRunBusy_;
+  UINT pollMs_;
+  TrayWatchNotifier tray_;
+  QueryWorker worker_;
+  WatchSession session_;
+};
+
+}  // namespace morvessa::win
