@@ -110,6 +110,10 @@ class Win32MainWindow final : public MainWindow, public WatchWindow {
   HWND Frame() const { return frame_; }
   HWND ReportList() const { return reportList_; }
   HWND PhoneEdit() const { return phoneEdit_; }
+  HWND AutoQueryBox() const { return autoQueryBox_; }
+  HWND AutoRefreshBox() const { return autoRefreshBox_; }
+  HWND LastCheckLabel() const { return lastCheckLabel_; }
+  HWND StatusLabel() const { return statusLabel_; }
 
  private:
   explicit Win32MainWindow(HWND frame) : frame_(frame) {}

@@ -193,5 +193,46 @@ TEST_F(Win32MainWindowTest, BusyWindowTakesNoInputButTheList) {
   EXPECT_TRUE(IsWindowEnabled(window_->PhoneEdit()));
 }
 
+TEST_F(Win32MainWindowTest, WatchingControlsFollowTheBoxAndNewRowsDrawBold) {
+  EXPECT_EQ(GetNextDlgTabItem(frame_, window_->AutoQueryBox(), FALSE), window_->AutoRefreshBox());
+  window_->SetAutoRefreshTicked(true);
+  EXPECT_TRUE(window_->AutoRefreshTicked());
+  window_->SetLastCheckCaption(Gbk("上次查询：12-11 14:05"));
+  EXPECT_EQ(WindowTextGbk(window_->LastCheckLabel()), Gbk("上次查询：12-11 14:05"));
+  window_->SetWatchStatus(Gbk("无法连接到服务器。"));
+  EXPECT_EQ(WindowTextGbk(window_->StatusLabel()), Gbk("无法连接到服务器。"));
+
+  window_->AppendRow();
+  window_->AppendRow();
+  window_->SetRowBold(1, true);
+  window_->SetRowBold(7, true);  // no such row: ignored
+  EXPECT_FALSE(window_->RowBold(0));
+  EXPECT_TRUE(window_->RowBold(1));
+
+  // The list asks its parent how to draw each row: the bold one gets a bold
+  // font in its device context.
+  HDC dc = GetDC(window_->ReportList());
+  auto drawRow = [&](int row) {
+    NMLVCUSTOMDRAW draw{};
+    draw.nmcd.hdr.hwndFrom = window_->ReportList();
+    draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+    draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+    draw.nmcd.hdc = dc;
+    draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const LRESULT result = SendMessageW(GetParent(window_->ReportList()), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&draw));
+    LOGFONTW font{};
+    GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+    return std::make_pair((result & CDRF_NEWFONT) != 0, font.lfWeight);
+  };
+  EXPECT_EQ(drawRow(1), std::make_pair(true, LONG{FW_BOLD}));
+  EXPECT_FALSE(drawRow(0).first);
+  ReleaseDC(window_->ReportList(), dc);
+
+  window_->DeleteAllRows();
+  window_->AppendRow();
+  EXPECT_FALSE(window_->RowBold(0)) << "a new list starts plain";
+}
+
 }  // namespace
 }  // namespace morvessa::win
