@@ -6,8 +6,10 @@
 #      program) shows the first repair;
 #   2. Tab on to 自动刷新 and Space tick it: periodic checks reach the server;
 #   3. the records file gains a progress entry: a check after that keeps the
-#      new entry in the watch state file (the new row is drawn in bold; with
-#      a SCREENSHOT argument the window is saved to be looked at);
+#      new entry in the watch state file, and the notification area shows a
+#      balloon (Wine's is a window without a name beside its tray); the new
+#      row is drawn in bold: with a SCREENSHOT argument the screen is saved
+#      to be looked at;
 #   4. Esc ends the program with exit code 0.
 # Every Wine run has a time limit (cmake/wine-run.sh).
 #
@@ -29,7 +31,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../../cmake/wine-run.sh
 export MORVESSA_WINE_TIMEOUT=90
 
-for tool in Xvfb xdotool iconv; do
+for tool in Xvfb xdotool xwininfo iconv; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -x "$linux_tools/morvessa-demo-server" ] || { echo "SKIP: no morvessa-demo-server in $linux_tools"; exit 77; }
@@ -69,6 +71,11 @@ read -r lot phone < <(first_repair "$records")
 checks() { grep -c "LOT=$lot&" "$work/server.log" || true; }
 # The program keeps the watch state in the prefix's local application data.
 state_file() { find "$WINEPREFIX/drive_c/users" -path '*/Morvessa/watch-state' -print -quit 2>/dev/null; }
+# A visible top-level window without a name other than the root window: the
+# balloon of Wine's notification area.
+root_window=$(printf '%d' "$(xwininfo -root | awk '/Window id/ { print $4 }')")
+balloon() { xdotool search --onlyvisible --name '^$' 2>/dev/null | grep -vx "$root_window" | head -n 1 || true; }
+balloon_shown() { [ -n "$(balloon)" ]; }
 
 app_dir=$work/app
 mkdir "$app_dir"
@@ -104,13 +111,16 @@ state=$(state_file)
 # --- 3. a new progress entry; the stand-in server reloads its records
 new_entry='客户已签收，维修单关闭。'
 grep -q "$new_entry" "$state" 2>/dev/null && fail "the state file knows the entry before it exists"
+! balloon_shown || fail "a balloon before anything new"
 sed -i '/^entry: 2026-11-11 11:02:30/a entry: 2026-11-12 09:15:00 | '"$new_entry" "$records"
 seen=$(iconv -f UTF-8 -t GBK <<<"$new_entry")
 wait_for 20 grep -qF "$seen" "$state" || fail "no periodic check kept the new entry"
 echo "ok: a periodic check found the new entry"
+# Wine's notification area shows a balloon two seconds after it is asked.
+wait_for 10 balloon_shown || fail "no balloon in the notification area"
+echo "ok: the notification area shows a balloon"
 if [ -n "$screenshot" ]; then
-  sleep 1
-  import -window "$window" "$screenshot"
+  import -window root "$screenshot"
   echo "screenshot: $screenshot"
 fi
 
