@@ -110,10 +110,10 @@ state=$(state_file)
 
 # --- 3. a new progress entry; the stand-in server reloads its records
 new_entry='客户已签收，维修单关闭。'
-grep -q "$new_entry" "$state" 2>/dev/null && fail "the state file knows the entry before it exists"
+seen=$(iconv -f UTF-8 -t GBK <<<"$new_entry")  # the state file holds GBK
+! grep -qF "$seen" "$state" || fail "the state file knows the entry before it exists"
 ! balloon_shown || fail "a balloon before anything new"
 sed -i '/^entry: 2026-11-11 11:02:30/a entry: 2026-11-12 09:15:00 | '"$new_entry" "$records"
-seen=$(iconv -f UTF-8 -t GBK <<<"$new_entry")
 wait_for 20 grep -qF "$seen" "$state" || fail "no periodic check kept the new entry"
 echo "ok: a periodic check found the new entry"
 # Wine's notification area shows a balloon two seconds after it is asked.
