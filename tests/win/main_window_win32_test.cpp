@@ -15,7 +15,9 @@
 #include "textops/gbk.h"
 #include "win/clipboard_win32.h"
 #include "win/phone_edit_win32.h"
+#include "win/watch_controller_win32.h"
 #include "win/wide_text_win32.h"
+#include "support/temp_directory.h"
 
 namespace morvessa::win {
 namespace {
@@ -232,6 +234,67 @@ TEST_F(Win32MainWindowTest, WatchingControlsFollowTheBoxAndNewRowsDrawBold) {
   window_->DeleteAllRows();
   window_->AppendRow();
   EXPECT_FALSE(window_->RowBold(0)) << "a new list starts plain";
+}
+
+// The Windows side of watching, driven by the frame messages it handles: a
+// click on 自动刷新, its timer, and the record its worker posts back.
+TEST_F(Win32MainWindowTest, APeriodicRunFetchesOnItsWorkerAndMarksTheNewRow) {
+  struct Notifier : WatchNotifier {
+    bool Connect(Text&) override { return true; }
+    void NotifyNewEntries(const Text& lot, const ProgressEntry& newest, std::size_t count) override {
+      told.push_back(NotificationTitle(lot, count) + "|" + newest.progress);
+    }
+    void SetClickHandler(std::function<void()>) override {}
+    std::vector<Text> told;
+  } notifier;
+  const ProgressEntry received{"2026-12-01", Gbk("已收到机器。")};
+  const ProgressEntry repaired{"2026-12-04", Gbk("维修完成。")};
+  RepairRecord record;
+  record.outcome = QueryOutcome::Found;
+  record.content.summary = {"R1", "K", "S"};
+  record.content.entries = {received};
+
+  testing::TestDirectory directory;
+  WatchSchedule::TimePoint now{};
+  std::vector<Text> asked;
+  WatchSetup setup;
+  setup.statePath = directory.Path() / "watch-state";
+  setup.url = [](const Text& lot, const Text& phone) { return lot + "/" + phone; };
+  setup.fetch = [&](const Text& url, const CancelToken&) {
+    asked.push_back(url);  // the test thread waits meanwhile
+    RepairRecord answer = record;
+    answer.content.entries.push_back(repaired);
+    return answer;
+  };
+  setup.notifier = &notifier;
+  setup.clock = [&] { return now; };
+  setup.spread = [] { return 0.0; };
+  Win32WatchController controller(setup, *window_, [] { return false; });
+
+  ShowRepairRecord(*window_, record);
+  controller.QueryShown("R1", "135790", record);
+  window_->SetAutoRefreshTicked(true);
+  ASSERT_TRUE(controller.Handle(WM_COMMAND, MAKEWPARAM(kAutoRefreshBoxId, BN_CLICKED), 0));
+  EXPECT_FALSE(controller.Handle(WM_COMMAND, MAKEWPARAM(kQueryButtonId, BN_CLICKED), 0));
+
+  controller.Handle(WM_TIMER, kWatchTimer, 0);
+  EXPECT_TRUE(asked.empty()) << "not due yet";
+  now += std::chrono::minutes(31);
+  controller.Handle(WM_TIMER, kWatchTimer, 0);
+  MSG message{};
+  for (int tries = 0; tries < 500 && !PeekMessageW(&message, frame_, kWatchRecordMessage, kWatchRecordMessage, PM_REMOVE);
+       ++tries) {
+    Sleep(10);
+  }
+  ASSERT_EQ(message.message, kWatchRecordMessage);
+  ASSERT_TRUE(controller.Handle(message.message, message.wParam, message.lParam));
+
+  EXPECT_EQ(asked, std::vector<Text>{"R1/135790"});
+  ASSERT_EQ(ListView_GetItemCount(window_->ReportList()), 2);
+  EXPECT_FALSE(window_->RowBold(0));
+  EXPECT_TRUE(window_->RowBold(1));
+  EXPECT_EQ(notifier.told, std::vector<Text>{Gbk("R1 有新进展|维修完成。")});
+  controller.Stop();
 }
 
 }  // namespace
