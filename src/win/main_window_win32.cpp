@@ -28,6 +28,9 @@ constexpr int kProgressColumnWidth = 400;
 // Labels: one line, cut at the right edge, centred vertically, "&" drawn
 // as it is.
 constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX;
+// The status label wraps: a failure's sentence is longer than one line of
+// the free space beside the button, and its reason comes at its end.
+constexpr DWORD kWrappingLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr DWORD kListExtendedStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
                                      LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES;
@@ -123,7 +126,7 @@ bool Win32MainWindow::CreateControls() {
   autoRefreshBox_ = CreateControl(frame_, 0, L"BUTTON", Gbk("自动刷新"),
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kAutoRefreshBoxId);
   lastCheckLabel_ = CreateControl(frame_, 0, L"STATIC", Text(), kLabelStyle, kLastCheckLabelId);
-  statusLabel_ = CreateControl(frame_, 0, L"STATIC", Text(), kLabelStyle, kStatusLabelId);
+  statusLabel_ = CreateControl(frame_, 0, L"STATIC", Text(), kWrappingLabelStyle, kStatusLabelId);
   for (HWND control : {lotCaption_, lotEdit_, phoneCaption_, phoneEdit_, queryButton_, resultGroup_, summaryLabel_,
                        reportList_, autoQueryBox_, autoRefreshBox_, lastCheckLabel_, statusLabel_}) {
     if (control == nullptr) return false;
@@ -149,7 +152,8 @@ void Win32MainWindow::ApplyDpi(UINT dpi) {
       {&Win32MainWindow::resultGroup_, 6, 112, 538, 216}, {&Win32MainWindow::summaryLabel_, 8, 15, 520, 24},
       {&Win32MainWindow::reportList_, 4, 46, 530, 162},
       {&Win32MainWindow::autoRefreshBox_, 246, 80, 100, 24}, {&Win32MainWindow::lastCheckLabel_, 340, 16, 196, 24},
-      {&Win32MainWindow::statusLabel_, 340, 48, 196, 24},
+      // Two lines, down to the row of the check boxes.
+      {&Win32MainWindow::statusLabel_, 340, 46, 196, 34},
   };
   HFONT font = GuiFontFor(dpi);
   for (const Placement& place : kPlacements) {
