@@ -4,7 +4,8 @@
 # shortened to 2 seconds:
 #   1. the start-up query (auto-query from a settings file beside the
 #      program) shows the first repair;
-#   2. Tab on to 自动刷新 and Space tick it: periodic checks reach the server;
+#   2. Tab on to 自动刷新 and Space tick it: periodic checks reach the server,
+#      and keep asking for that repair while 编辑框1 holds half-typed text;
 #   3. the records file gains a progress entry: a check after that keeps the
 #      new entry in the watch state file, and the notification area shows a
 #      balloon (Wine's is a window without a name beside its tray); the new
@@ -105,6 +106,8 @@ sleep 0.5
 xdotool key --window "$window" Tab Tab Tab Tab Tab space
 wait_for 20 bash -c "[ \$(grep -c 'LOT=$lot&' '$work/server.log') -ge 3 ]" || fail "no periodic checks after ticking 自动刷新"
 echo "ok: periodic checks reach the server"
+# Back to 编辑框1, and a digit more at its end.
+xdotool key --window "$window" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab End 9
 state=$(state_file)
 [ -n "$state" ] || fail "no watch state file in the prefix"
 
@@ -119,6 +122,7 @@ echo "ok: a periodic check found the new entry"
 # Wine's notification area shows a balloon two seconds after it is asked.
 wait_for 10 balloon_shown || fail "no balloon in the notification area"
 echo "ok: the notification area shows a balloon"
+! grep -q "LOT=${lot}9" "$work/server.log" || fail "a periodic check asked for the half-typed LOT"
 if [ -n "$screenshot" ]; then
   import -window root "$screenshot"
   echo "screenshot: $screenshot"
