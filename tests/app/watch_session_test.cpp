@@ -11,20 +11,13 @@
 #include "app/watch_session.h"
 #include "support/recording_window.h"
 #include "support/temp_directory.h"
+#include "support/watch_records.h"
 #include "textops/gbk.h"
 
 namespace morvessa {
 namespace {
 
 using std::chrono::minutes;
-
-RepairRecord Found(std::vector<ProgressEntry> entries) {
-  RepairRecord record;
-  record.outcome = QueryOutcome::Found;
-  record.content.summary = {"R1", "K", "S"};
-  record.content.entries = std::move(entries);
-  return record;
-}
 
 RepairRecord FailedWith(FailureKind kind) {
   RepairRecord record;
@@ -33,9 +26,10 @@ RepairRecord FailedWith(FailureKind kind) {
   return record;
 }
 
-const ProgressEntry kReceived{"2026-12-01", Gbk("已收到机器。")};
-const ProgressEntry kChecked{"2026-12-02", Gbk("检测完成。")};
-const ProgressEntry kRepaired{"2026-12-04", Gbk("维修完成。")};
+using testing::FoundRecord;
+using testing::kChecked;
+using testing::kReceived;
+using testing::kRepaired;
 
 class RecordingView : public WatchWindow {
  public:
@@ -129,17 +123,17 @@ struct WatchSessionTest : ::testing::Test {
 };
 
 TEST_F(WatchSessionTest, AQueryMarksWhatIsNewSinceTheLotsPreviousCheck) {
-  ButtonQuery("R1", Found({kReceived, kChecked}));
+  ButtonQuery("R1", FoundRecord({kReceived, kChecked}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false}));
   EXPECT_TRUE(view.lastCheck.empty());
 
-  ButtonQuery("R1", Found({kChecked, kRepaired, kReceived, kRepaired}));
+  ButtonQuery("R1", FoundRecord({kChecked, kRepaired, kReceived, kRepaired}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, false, true}));
   EXPECT_EQ(view.lastCheck.rfind(Gbk("上次查询："), 0), 0u);
   EXPECT_EQ(view.lastCheck.size(), Gbk("上次查询：").size() + 11);  // "MM-dd HH:mm"
 
   // Another LOT has its own history; the user's queries never notify.
-  ButtonQuery("R2", Found({kReceived}));
+  ButtonQuery("R2", FoundRecord({kReceived}));
   EXPECT_EQ(view.Bold(), std::vector<bool>{false});
   EXPECT_TRUE(notifier.calls.empty());
 }
@@ -149,7 +143,7 @@ TEST_F(WatchSessionTest, APeriodicRunIsDueOnlyWhileWatchingAfterASuccessAndWhenN
   session->AutoRefreshClicked(true);
   EXPECT_EQ(notifier.connects, 1);
   EXPECT_FALSE(DueAfter(minutes(31)));  // no successful query yet
-  ButtonQuery("R1", Found({kReceived}));
+  ButtonQuery("R1", FoundRecord({kReceived}));
   EXPECT_FALSE(DueAfter(minutes(29)));
   for (const WatchWaits waits : {WatchWaits{true, false, false}, WatchWaits{false, true, false},
                                  WatchWaits{false, false, true}}) {
@@ -170,10 +164,10 @@ TEST_F(WatchSessionTest, APeriodicRunIsDueOnlyWhileWatchingAfterASuccessAndWhenN
 
 TEST_F(WatchSessionTest, APeriodicRunShowsTheRowsAndNotifiesOncePerChange) {
   session->AutoRefreshClicked(true);
-  ButtonQuery("R1", Found({kReceived}));
+  ButtonQuery("R1", FoundRecord({kReceived}));
   window.lot = "R9";  // half-typed: never read
 
-  session->PeriodicRunDone(Found({kReceived, kChecked, kRepaired}));
+  session->PeriodicRunDone(FoundRecord({kReceived, kChecked, kRepaired}));
   EXPECT_EQ(window.rows.size(), 3u);
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true}));
   EXPECT_EQ(notifier.calls, std::vector<Text>{Gbk("R1 有 2 条新进展|2026-12-04  维修完成。")});
@@ -181,17 +175,17 @@ TEST_F(WatchSessionTest, APeriodicRunShowsTheRowsAndNotifiesOncePerChange) {
   EXPECT_EQ(window.lot, "R9");
 
   // Nothing new: the rows found new stay bold, and nobody is told again.
-  session->PeriodicRunDone(Found({kReceived, kChecked, kRepaired}));
+  session->PeriodicRunDone(FoundRecord({kReceived, kChecked, kRepaired}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true}));
   EXPECT_EQ(notifier.calls.size(), 1u);
   // One more: it joins the marked ones and is told alone.
   const ProgressEntry closed{"2026-12-05", Gbk("已寄回。")};
-  session->PeriodicRunDone(Found({kReceived, kChecked, kRepaired, closed}));
+  session->PeriodicRunDone(FoundRecord({kReceived, kChecked, kRepaired, closed}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true, true}));
   EXPECT_EQ(notifier.calls.back(), Gbk("R1 有新进展|2026-12-05  已寄回。"));
 
   // The user's next query starts the marks afresh.
-  ButtonQuery("R1", Found({kReceived, kChecked, kRepaired, closed}));
+  ButtonQuery("R1", FoundRecord({kReceived, kChecked, kRepaired, closed}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false, false, false}));
 
   notifier.click();
@@ -200,7 +194,7 @@ TEST_F(WatchSessionTest, APeriodicRunShowsTheRowsAndNotifiesOncePerChange) {
 
 TEST_F(WatchSessionTest, AFailedPeriodicRunIsToldInTheStatusLabelAndBacksOff) {
   session->AutoRefreshClicked(true);
-  ButtonQuery("R1", Found({kReceived}));
+  ButtonQuery("R1", FoundRecord({kReceived}));
   ASSERT_TRUE(DueAfter(minutes(31)));
   session->PeriodicRunDone(FailedWith(FailureKind::Refused));
   EXPECT_EQ(view.status, FailureSentence(FailureKind::Refused));
@@ -215,7 +209,7 @@ TEST_F(WatchSessionTest, AFailedPeriodicRunIsToldInTheStatusLabelAndBacksOff) {
   EXPECT_EQ(view.status, NotFoundMessage());
   EXPECT_TRUE(window.messages.empty());
   ASSERT_TRUE(DueAfter(minutes(31)));  // an answer is no failure of the server
-  session->PeriodicRunDone(Found({kReceived}));
+  session->PeriodicRunDone(FoundRecord({kReceived}));
   EXPECT_TRUE(view.status.empty());
 }
 
@@ -230,10 +224,10 @@ TEST_F(WatchSessionTest, TheStateFileKeepsTheChoiceAndItsProblemsAreToldOnce) {
   std::filesystem::remove(statePath);
   std::filesystem::create_directories(statePath);  // a directory in its place
   Start();
-  ButtonQuery("R1", Found({kReceived}));
+  ButtonQuery("R1", FoundRecord({kReceived}));
   EXPECT_EQ(view.status, HistoryNotKeptStatus());
   view.status.clear();
-  ButtonQuery("R1", Found({kReceived, kChecked}));
+  ButtonQuery("R1", FoundRecord({kReceived, kChecked}));
   EXPECT_TRUE(view.status.empty());
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false}));
   session->AutoRefreshClicked(true);
@@ -244,8 +238,8 @@ TEST_F(WatchSessionTest, ANotificationServiceThatDoesNotAnswerIsToldInTheStatusL
   notifier.answers = false;
   session->AutoRefreshClicked(true);
   EXPECT_EQ(view.status, Gbk("没有通知服务。"));
-  ButtonQuery("R1", Found({kReceived}));
-  session->PeriodicRunDone(Found({kReceived, kChecked}));
+  ButtonQuery("R1", FoundRecord({kReceived}));
+  session->PeriodicRunDone(FoundRecord({kReceived, kChecked}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true}));
   EXPECT_TRUE(notifier.calls.empty());
 }

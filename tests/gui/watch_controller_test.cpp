@@ -11,6 +11,7 @@
 #include "gui/qt_text.h"
 #include "gui/watch_controller.h"
 #include "support/temp_directory.h"
+#include "support/watch_records.h"
 #include "textops/gbk.h"
 
 using morvessa::CancelToken;
@@ -30,17 +31,10 @@ using morvessa::gui::WatchSetup;
 
 namespace {
 
-RepairRecord Found(std::vector<ProgressEntry> entries) {
-  RepairRecord record;
-  record.outcome = QueryOutcome::Found;
-  record.content.summary = {"R1", "K", "S"};
-  record.content.entries = std::move(entries);
-  return record;
-}
-
-const ProgressEntry kReceived{"2026-12-01", Gbk("已收到机器。")};
-const ProgressEntry kChecked{"2026-12-02", Gbk("检测完成。")};
-const ProgressEntry kRepaired{"2026-12-04", Gbk("维修完成。")};
+using morvessa::testing::FoundRecord;
+using morvessa::testing::kChecked;
+using morvessa::testing::kReceived;
+using morvessa::testing::kRepaired;
 
 class RecordingNotifier : public WatchNotifier {
  public:
@@ -124,17 +118,17 @@ class WatchControllerTest : public QObject {
  private slots:
   void firstQueryMarksNothingAndALaterOneMarksWhatIsNew() {
     Rig rig;
-    rig.ButtonQuery("R1", "135790", Found({kReceived, kChecked}));
+    rig.ButtonQuery("R1", "135790", FoundRecord({kReceived, kChecked}));
     QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, false}));
     QCOMPARE(rig.form.lastCheckLabel()->text(), QString());
 
-    rig.ButtonQuery("R1", "135790", Found({kReceived, kRepaired, kChecked}));
+    rig.ButtonQuery("R1", "135790", FoundRecord({kReceived, kRepaired, kChecked}));
     QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, false}));
     QVERIFY2(rig.form.lastCheckLabel()->text().startsWith(u"上次查询："), qPrintable(rig.form.lastCheckLabel()->text()));
     QCOMPARE(rig.form.lastCheckLabel()->text().size(), 5 + 11);  // "MM-dd HH:mm"
 
     // Another LOT has its own history: its first query marks nothing.
-    rig.ButtonQuery("R2", "135790", Found({kReceived}));
+    rig.ButtonQuery("R2", "135790", FoundRecord({kReceived}));
     QCOMPARE(rig.BoldRows(), std::vector<bool>{false});
     QVERIFY(rig.notifier.calls.empty());  // only periodic runs notify
   }
@@ -144,12 +138,12 @@ class WatchControllerTest : public QObject {
     rig.form.show();
     rig.form.autoRefreshBox()->click();
     QCOMPARE(rig.notifier.connects, 1);  // connected when first switched on
-    rig.ButtonQuery("R1", "135790", Found({kReceived}));
+    rig.ButtonQuery("R1", "135790", FoundRecord({kReceived}));
     // Half-typed inputs are never what a periodic run asks for.
     rig.form.lotEdit()->setText(QStringLiteral("R9"));
     rig.form.lotEdit()->setFocus();
 
-    rig.server.answer = Found({kReceived, kChecked, kRepaired});
+    rig.server.answer = FoundRecord({kReceived, kChecked, kRepaired});
     rig.NextPeriodicRun();
     QCOMPARE(rig.server.urls.back(), Text("R1/135790"));
     QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, true}));
@@ -165,7 +159,7 @@ class WatchControllerTest : public QObject {
     rig.NextPeriodicRun();
     QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, true}));
     QCOMPARE(rig.notifier.calls.size(), 1u);
-    rig.ButtonQuery("R1", "135790", Found({kReceived, kChecked, kRepaired}));
+    rig.ButtonQuery("R1", "135790", FoundRecord({kReceived, kChecked, kRepaired}));
     QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, false, false}));
 
     // Unticked: no more runs, and the choice is kept in the state file.
@@ -180,7 +174,7 @@ class WatchControllerTest : public QObject {
   void aFailedPeriodicRunShowsItsSentenceInTheStatusLabelAndBacksOff() {
     Rig rig;
     rig.form.autoRefreshBox()->click();
-    rig.ButtonQuery("R1", "135790", Found({kReceived}));
+    rig.ButtonQuery("R1", "135790", FoundRecord({kReceived}));
     rig.server.answer.outcome = QueryOutcome::Failed;
     rig.server.answer.failure = Failure{FailureKind::Refused, 7, "Connection refused"};
     rig.NextPeriodicRun();
@@ -192,7 +186,7 @@ class WatchControllerTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(rig.server.urls.size(), asked);
 
-    rig.server.answer = Found({kReceived});
+    rig.server.answer = FoundRecord({kReceived});
     rig.now += std::chrono::minutes(30);
     QTRY_VERIFY_WITH_TIMEOUT(rig.server.urls.size() > asked && !rig.controller->periodicRunning(), 5000);
     QCoreApplication::processEvents();
@@ -202,7 +196,7 @@ class WatchControllerTest : public QObject {
   void aStateFileThatCannotBeKeptIsToldInTheStatusLabel() {
     Rig rig;
     std::filesystem::create_directories(rig.directory.Path() / "watch-state");
-    rig.ButtonQuery("R1", "135790", Found({kReceived}));
+    rig.ButtonQuery("R1", "135790", FoundRecord({kReceived}));
     QVERIFY(!rig.form.statusLabel()->text().isEmpty());
     QCOMPARE(rig.BoldRows(), std::vector<bool>{false});
   }

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "app/query_command.h"
+#include "support/temp_directory.h"
+#include "support/watch_records.h"
 #include "textops/gbk.h"
 #include "win/clipboard_win32.h"
 #include "win/phone_edit_win32.h"
 #include "win/watch_controller_win32.h"
 #include "win/wide_text_win32.h"
-#include "support/temp_directory.h"
 
 namespace morvessa::win {
 namespace {
@@ -247,12 +248,7 @@ TEST_F(Win32MainWindowTest, APeriodicRunFetchesOnItsWorkerAndMarksTheNewRow) {
     void SetClickHandler(std::function<void()>) override {}
     std::vector<Text> told;
   } notifier;
-  const ProgressEntry received{"2026-12-01", Gbk("已收到机器。")};
-  const ProgressEntry repaired{"2026-12-04", Gbk("维修完成。")};
-  RepairRecord record;
-  record.outcome = QueryOutcome::Found;
-  record.content.summary = {"R1", "K", "S"};
-  record.content.entries = {received};
+  const RepairRecord record = testing::FoundRecord({testing::kReceived});
 
   testing::TestDirectory directory;
   WatchSchedule::TimePoint now{};
@@ -263,7 +259,7 @@ TEST_F(Win32MainWindowTest, APeriodicRunFetchesOnItsWorkerAndMarksTheNewRow) {
   setup.fetch = [&](const Text& url, const CancelToken&) {
     asked.push_back(url);  // the test thread waits meanwhile
     RepairRecord answer = record;
-    answer.content.entries.push_back(repaired);
+    answer.content.entries.push_back(testing::kRepaired);
     return answer;
   };
   setup.notifier = &notifier;
