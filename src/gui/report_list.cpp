@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QStyle>
 #include <QToolTip>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -28,7 +29,7 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(0, 2, parent) {
   // A click on a header neither sorts nor selects the column.
   header->setSectionsClickable(false);
   header->setHighlightSections(false);
-  setColumnWidth(0, 125);
+  setColumnWidth(0, dateColumnWidth());
   setColumnWidth(1, 400);
 
   QHeaderView* rows = verticalHeader();
@@ -49,6 +50,17 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(0, 2, parent) {
 
   focusedColours_ = palette();
   showSelection(false);
+}
+
+// 125 pixels, or more where the font is wider than the one that width was
+// chosen for: a date and time, in bold for a new entry, must show whole.
+int ReportList::dateColumnWidth() const {
+  QFont bold = font();
+  bold.setBold(true);
+  const int text = QFontMetrics(bold).horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
+  // A cell's text keeps the focus frame's margin plus one pixel on each side.
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  return std::max(kDateColumnWidth, text + margins + 1);
 }
 
 void ReportList::showSelection(bool shown) {

@@ -14,6 +14,9 @@ namespace morvessa::gui {
 
 class ReportList : public QTableWidget {
  public:
+  // The date column's width where the font leaves room enough.
+  static constexpr int kDateColumnWidth = 125;
+
   explicit ReportList(QWidget* parent = nullptr);
 
   void deleteAllRows();
@@ -50,6 +53,9 @@ class ReportList : public QTableWidget {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  // The date column's width for the list's font: never narrower than
+  // kDateColumnWidth, and wide enough for a date and time in bold.
+  int dateColumnWidth() const;
   // Draws the selected row highlighted, or like any other row.
   void showSelection(bool shown);
   // A row's cells in GBK.

@@ -156,7 +156,11 @@ class MainFormTest : public QObject {
     QCOMPARE(list->columnCount(), 2);
     QCOMPARE(list->horizontalHeaderItem(0)->text(), u"日期"_qs);
     QCOMPARE(list->horizontalHeaderItem(1)->text(), u"过程"_qs);
-    QCOMPARE(list->columnWidth(0), 125);
+    // 125 pixels, or wider where a bold date and time would not fit.
+    QVERIFY(list->columnWidth(0) >= 125);
+    QFont bold = list->font();
+    bold.setBold(true);
+    QVERIFY(QFontMetrics(bold).horizontalAdvance(u"2026-11-12 09:41:17"_qs) < list->columnWidth(0));
     QCOMPARE(list->columnWidth(1), 400);
     QCOMPARE(list->rowCount(), 0);
     QVERIFY(list->showGrid());
