@@ -6,6 +6,7 @@
 #include "app/entry_slices.h"
 #include "extract/regex_object.h"
 #include "extract/text_between.h"
+#include "platform/memory/large_pages.h"
 #include "textops/gbk.h"
 
 namespace morvessa {
@@ -67,6 +68,7 @@ bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<Pro
       if (!reserved) {
         const double perByte = static_cast<double>(entries.size()) / static_cast<double>(slice->begin);
         entries.reserve(static_cast<std::size_t>(perByte * static_cast<double>(page.size()) * (17.0 / 16.0)));
+        platform::PreferLargePages(entries.data(), entries.capacity() * sizeof(ProgressEntry));
         reserved = true;
       }
     }

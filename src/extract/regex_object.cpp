@@ -183,8 +183,7 @@ Text RegexObject::SubmatchText(int n, int k, int& position, bool wantPosition) c
   std::optional<std::size_t> groupStart;
   Text text;
   if (groups && group) {
-    const auto value = groups->Item(*group);
-    if (value && *value) text = FromEngine(**value);
+    text = FromEngine(groups->ItemView(*group));
     if (wantPosition) groupStart = groups->FirstIndex(*group);
   }
   if (wantPosition) position = groupStart ? state_->BytePosition(*groupStart, text) : kNotFound;

@@ -172,17 +172,27 @@ void AppendUnit(std::string& out, GbkTables& tables, char16_t unit) {
 }
 
 // UTF-16 to GBK as Windows converts: each unit on its own (a surrogate pair
-// gives "??"), by the table.
+// gives "??"), by the table. A short text (a match group, a constant) is
+// encoded on the stack first, so that its string gets exactly its size: the
+// rows of a big page are kept for as long as they are shown.
 std::string FastUtf16ToGbk(std::u16string_view utf16) {
   GbkTables& tables = GbkTables::Get();
-  std::string out(utf16.size() * 2, '\0');  // at most two bytes a unit
-  std::size_t written = 0;
-  for (const char16_t unit : utf16) {
-    const std::uint16_t bytes = unit < 0x80 ? unit : tables.Encode(unit);
-    if (bytes >= 0x100) out[written++] = static_cast<char>(bytes >> 8);
-    out[written++] = static_cast<char>(bytes & 0xFF);
+  const auto encode = [&tables, utf16](char* out) {
+    std::size_t written = 0;
+    for (const char16_t unit : utf16) {
+      const std::uint16_t bytes = unit < 0x80 ? unit : tables.Encode(unit);
+      if (bytes >= 0x100) out[written++] = static_cast<char>(bytes >> 8);
+      out[written++] = static_cast<char>(bytes & 0xFF);
+    }
+    return written;
+  };
+  constexpr std::size_t kShortUnits = 512;
+  if (utf16.size() <= kShortUnits) {
+    char block[2 * kShortUnits];  // at most two bytes a unit
+    return std::string(block, encode(block));
   }
-  out.resize(written);
+  std::string out(utf16.size() * 2, '\0');
+  out.resize(encode(out.data()));
   return out;
 }
 
