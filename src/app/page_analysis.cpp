@@ -33,42 +33,86 @@ const SummaryMarkers kSummaryFields[3] = {
 // read alone.
 constexpr std::size_t kBatchBytes = 64 * 1024;
 
-// Runs the progress pattern over `target` and appends groups 1 and 2 of every
-// match to `entries`. False when the engine failed (none made, or the scan
-// hit its limits), with nothing appended.
-bool AppendEntries(RegexObject& regex, Text target, std::vector<ProgressEntry>& entries) {
+// Runs the progress pattern over `target` and hands groups 1 and 2 of every
+// match to `take(date, progress)`. False when the engine failed (none made,
+// or the scan hit its limits).
+template <typename Take>
+bool ScanEntries(RegexObject& regex, Text target, Take take) {
   const bool scanned = regex.Create(ProgressPattern(), std::move(target), /*caseSensitive=*/false, /*multiline=*/true,
                                     /*global=*/true, /*expandQuotes=*/true);
   const int count = regex.MatchCount();
   int unusedPosition = 0;
   for (int entry = 1; entry <= count; ++entry) {
-    entries.push_back(
-        {regex.SubmatchText(entry, 1, unusedPosition), regex.SubmatchText(entry, 2, unusedPosition)});
+    take(regex.SubmatchText(entry, 1, unusedPosition), regex.SubmatchText(entry, 2, unusedPosition));
   }
   return scanned;
 }
 
-// The entries of the page from its candidate slices (entry_slices.h), or
+// The dates and progress texts found so far, one after another in one
+// buffer. A row of its own costs two allocations and 64 bytes more than its
+// texts; gathered like this, the texts of a big page take a third of the
+// memory its rows take, so the page can be let go before the rows are made.
+class EntryTexts {
+ public:
+  void Append(const Text& date, const Text& progress) {
+    bytes_ += date;
+    ends_.push_back(bytes_.size());
+    bytes_ += progress;
+    ends_.push_back(bytes_.size());
+  }
+  std::size_t Count() const { return ends_.size() / 2; }
+
+  // Makes room at once for `entries` entries of the size seen so far, a
+  // sixteenth more for pages that get a little denser further on: growing
+  // the buffers of a big page by doubling would move them many times and
+  // leave them up to twice as large as they need to be.
+  void ReserveFor(std::size_t entries) {
+    if (Count() == 0) return;
+    const std::size_t room = entries + entries / 16;
+    bytes_.reserve((bytes_.size() + Count() - 1) / Count() * room);
+    ends_.reserve(2 * room);
+    platform::PreferLargePages(bytes_.data(), bytes_.capacity());
+    platform::PreferLargePages(ends_.data(), ends_.capacity() * sizeof(std::size_t));
+  }
+
+  std::vector<ProgressEntry> Entries() const {
+    std::vector<ProgressEntry> entries;
+    entries.reserve(Count());
+    platform::PreferLargePages(entries.data(), entries.capacity() * sizeof(ProgressEntry));
+    const std::string_view bytes(bytes_);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < ends_.size(); i += 2) {
+      const std::size_t dateEnd = ends_[i];
+      const std::size_t progressEnd = ends_[i + 1];
+      entries.push_back({Text(bytes.substr(begin, dateEnd - begin)), Text(bytes.substr(dateEnd, progressEnd - dateEnd))});
+      begin = progressEnd;
+    }
+    return entries;
+  }
+
+ private:
+  Text bytes_;
+  std::vector<std::size_t> ends_;  // the end of each date, then of its progress text
+};
+
+// The entry texts of the page from its candidate slices (entry_slices.h), or
 // false when the page does not fit the slicing or the engine failed on a
 // batch: the whole-page scan then decides, so that a page the engine cannot
 // read gives what it gives there, not the entries of some batches only.
-bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<ProgressEntry>& entries) {
+bool EntryTextsOfSlices(RegexObject& regex, std::string_view page, EntryTexts& texts) {
+  const auto take = [&texts](const Text& date, const Text& progress) { texts.Append(date, progress); };
   EntrySlices slices(page);
   Text batch;
   bool reserved = false;
   while (const auto slice = slices.Next()) {
-    const std::string_view piece = std::string_view(page).substr(slice->begin, slice->end - slice->begin);
+    const std::string_view piece = page.substr(slice->begin, slice->end - slice->begin);
     if (!batch.empty() && batch.size() + piece.size() > kBatchBytes) {
-      if (!AppendEntries(regex, std::move(batch), entries)) return false;
+      if (!ScanEntries(regex, std::move(batch), take)) return false;
       batch.clear();  // a moved-from string is valid but unspecified
-      // Growing the list of a large page by doubling would move every entry
-      // many times. After the first batch the page's density of entries is
-      // known: room for the whole page is made once, a sixteenth more for
-      // pages that are a little denser further on (others grow as usual).
+      // After the first batch the page's density of entries is known.
       if (!reserved) {
-        const double perByte = static_cast<double>(entries.size()) / static_cast<double>(slice->begin);
-        entries.reserve(static_cast<std::size_t>(perByte * static_cast<double>(page.size()) * (17.0 / 16.0)));
-        platform::PreferLargePages(entries.data(), entries.capacity() * sizeof(ProgressEntry));
+        const double perByte = static_cast<double>(texts.Count()) / static_cast<double>(slice->begin);
+        texts.ReserveFor(static_cast<std::size_t>(perByte * static_cast<double>(page.size())));
         reserved = true;
       }
     }
@@ -76,7 +120,25 @@ bool AppendEntriesOfSlices(RegexObject& regex, const Text& page, std::vector<Pro
     batch.append(piece);
   }
   if (!slices.PageFits()) return false;
-  return batch.empty() || AppendEntries(regex, std::move(batch), entries);
+  return batch.empty() || ScanEntries(regex, std::move(batch), take);
+}
+
+// What both forms of AnalysePage do; `release`, when not null, is the page
+// itself, which is let go once nothing more is read from it.
+PageContent Analyse(const Text& page, Text* release) {
+  PageContent content;
+  for (std::size_t i = 0; i < content.summary.size(); ++i) {
+    content.summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
+  }
+  RegexObject regex;
+  EntryTexts texts;
+  if (!EntryTextsOfSlices(regex, page, texts)) {
+    content.entries = WholePageEntries(page);
+    return content;
+  }
+  if (release != nullptr) Text().swap(*release);
+  content.entries = texts.Entries();
+  return content;
 }
 
 }  // namespace
@@ -89,20 +151,17 @@ const Text& ProgressPattern() {
   return kPattern;
 }
 
-PageContent AnalysePage(const Text& page) {
-  PageContent content;
-  for (std::size_t i = 0; i < content.summary.size(); ++i) {
-    content.summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
-  }
-  RegexObject regex;
-  if (!AppendEntriesOfSlices(regex, page, content.entries)) content.entries = WholePageEntries(page);
-  return content;
-}
+PageContent AnalysePage(const Text& page) { return Analyse(page, nullptr); }
+
+PageContent AnalysePage(Text&& page) { return Analyse(page, &page); }
 
 std::vector<ProgressEntry> WholePageEntries(const Text& page) {
   RegexObject regex;
   std::vector<ProgressEntry> entries;
-  (void)AppendEntries(regex, page, entries);  // a failed scan simply finds no entry
+  // A failed scan simply finds no entry.
+  (void)ScanEntries(regex, page, [&entries](Text date, Text progress) {
+    entries.push_back({std::move(date), std::move(progress)});
+  });
   return entries;
 }
 

@@ -22,6 +22,11 @@ const Text& ProgressPattern();
 // (app/entry_slices.h) and are those the pattern finds in the whole page.
 PageContent AnalysePage(const Text& page);
 
+// The same for a page the caller hands over: the page is let go as soon as
+// the entries' texts are taken from it, before the entries are made, so that
+// a big page and its entries never take memory at the same time.
+PageContent AnalysePage(Text&& page);
+
 // The entries as ProgressPattern finds them running over the whole page:
 // what AnalysePage falls back to for a page its pre-filter does not fit.
 std::vector<ProgressEntry> WholePageEntries(const Text& page);
