@@ -33,18 +33,15 @@ const SummaryMarkers kSummaryFields[3] = {
 // read alone.
 constexpr std::size_t kBatchBytes = 64 * 1024;
 
-// Runs the progress pattern over `target` and hands groups 1 and 2 of every
-// match to `take(date, progress)`. False when the engine failed (none made,
-// or the scan hit its limits).
+// Runs the progress pattern over `target` and calls `take(regex, n)` for
+// every match n (1-based), in page order. False when the engine failed (none
+// made, or the scan hit its limits).
 template <typename Take>
 bool ScanEntries(RegexObject& regex, Text target, Take take) {
   const bool scanned = regex.Create(ProgressPattern(), std::move(target), /*caseSensitive=*/false, /*multiline=*/true,
                                     /*global=*/true, /*expandQuotes=*/true);
   const int count = regex.MatchCount();
-  int unusedPosition = 0;
-  for (int entry = 1; entry <= count; ++entry) {
-    take(regex.SubmatchText(entry, 1, unusedPosition), regex.SubmatchText(entry, 2, unusedPosition));
-  }
+  for (int entry = 1; entry <= count; ++entry) take(std::as_const(regex), entry);
   return scanned;
 }
 
@@ -54,10 +51,11 @@ bool ScanEntries(RegexObject& regex, Text target, Take take) {
 // memory its rows take, so the page can be let go before the rows are made.
 class EntryTexts {
  public:
-  void Append(const Text& date, const Text& progress) {
-    bytes_ += date;
+  // Groups 1 (the date) and 2 (the progress text) of match `n`.
+  void Append(const RegexObject& regex, int n) {
+    regex.AppendSubmatchText(n, 1, bytes_);
     ends_.push_back(bytes_.size());
-    bytes_ += progress;
+    regex.AppendSubmatchText(n, 2, bytes_);
     ends_.push_back(bytes_.size());
   }
   std::size_t Count() const { return ends_.size() / 2; }
@@ -100,7 +98,7 @@ class EntryTexts {
 // batch: the whole-page scan then decides, so that a page the engine cannot
 // read gives what it gives there, not the entries of some batches only.
 bool EntryTextsOfSlices(RegexObject& regex, std::string_view page, EntryTexts& texts) {
-  const auto take = [&texts](const Text& date, const Text& progress) { texts.Append(date, progress); };
+  const auto take = [&texts](const RegexObject& regex, int n) { texts.Append(regex, n); };
   EntrySlices slices(page);
   Text batch;
   bool reserved = false;
@@ -159,8 +157,10 @@ std::vector<ProgressEntry> WholePageEntries(const Text& page) {
   RegexObject regex;
   std::vector<ProgressEntry> entries;
   // A failed scan simply finds no entry.
-  (void)ScanEntries(regex, page, [&entries](Text date, Text progress) {
-    entries.push_back({std::move(date), std::move(progress)});
+  (void)ScanEntries(regex, page, [&entries](const RegexObject& scanned, int n) {
+    int unusedPosition = 0;
+    Text date = scanned.SubmatchText(n, 1, unusedPosition);
+    entries.push_back({std::move(date), scanned.SubmatchText(n, 2, unusedPosition)});
   });
   return entries;
 }

@@ -46,6 +46,8 @@ void ExpectSameEntries(const Text& page) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(actual[i], expected[i]) << "entry " << i << " of\n" << Printable(page.size() < 4000 ? page : "(large)");
   }
+  // A page handed over, and let go early, gives the same.
+  ASSERT_EQ(AnalysePage(Text(page)).entries, expected);
 }
 
 const Text kOpening(EntryOpening());
