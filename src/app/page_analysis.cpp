@@ -45,10 +45,36 @@ bool ScanEntries(RegexObject& regex, Text target, Take take) {
   return scanned;
 }
 
+// The entries made as they are found.
+class EntryList {
+ public:
+  // Groups 1 (the date) and 2 (the progress text) of match `n`.
+  void Append(const RegexObject& regex, int n) {
+    int unusedPosition = 0;
+    Text date = regex.SubmatchText(n, 1, unusedPosition);
+    entries_.push_back({std::move(date), regex.SubmatchText(n, 2, unusedPosition)});
+  }
+  std::size_t Count() const { return entries_.size(); }
+
+  // Makes room at once for `entries` entries, a sixteenth more for pages
+  // that get a little denser further on: growing the list of a big page by
+  // doubling would move every entry many times.
+  void ReserveFor(std::size_t entries) {
+    entries_.reserve(entries + entries / 16);
+    platform::PreferLargePages(entries_.data(), entries_.capacity() * sizeof(ProgressEntry));
+  }
+
+  std::vector<ProgressEntry> Entries() { return std::move(entries_); }
+
+ private:
+  std::vector<ProgressEntry> entries_;
+};
+
 // The dates and progress texts found so far, one after another in one
-// buffer. A row of its own costs two allocations and 64 bytes more than its
-// texts; gathered like this, the texts of a big page take a third of the
-// memory its rows take, so the page can be let go before the rows are made.
+// buffer, made into entries at the end. An entry costs two allocations and
+// 64 bytes more than its texts; gathered like this, the texts of a big page
+// take a third of the memory its entries take, so the page can be let go
+// before the entries are made.
 class EntryTexts {
  public:
   // Groups 1 (the date) and 2 (the progress text) of match `n`.
@@ -60,10 +86,8 @@ class EntryTexts {
   }
   std::size_t Count() const { return ends_.size() / 2; }
 
-  // Makes room at once for `entries` entries of the size seen so far, a
-  // sixteenth more for pages that get a little denser further on: growing
-  // the buffers of a big page by doubling would move them many times and
-  // leave them up to twice as large as they need to be.
+  // Makes room at once for `entries` entries of the size seen so far, with
+  // the same margin as EntryList.
   void ReserveFor(std::size_t entries) {
     if (Count() == 0) return;
     const std::size_t room = entries + entries / 16;
@@ -93,12 +117,14 @@ class EntryTexts {
   std::vector<std::size_t> ends_;  // the end of each date, then of its progress text
 };
 
-// The entry texts of the page from its candidate slices (entry_slices.h), or
-// false when the page does not fit the slicing or the engine failed on a
-// batch: the whole-page scan then decides, so that a page the engine cannot
-// read gives what it gives there, not the entries of some batches only.
-bool EntryTextsOfSlices(RegexObject& regex, std::string_view page, EntryTexts& texts) {
-  const auto take = [&texts](const RegexObject& regex, int n) { texts.Append(regex, n); };
+// The entries of the page from its candidate slices (entry_slices.h), handed
+// to `found` (an EntryList or EntryTexts), or false when the page does not
+// fit the slicing or the engine failed on a batch: the whole-page scan then
+// decides, so that a page the engine cannot read gives what it gives there,
+// not the entries of some batches only.
+template <typename Found>
+bool EntriesOfSlices(RegexObject& regex, std::string_view page, Found& found) {
+  const auto take = [&found](const RegexObject& scanned, int n) { found.Append(scanned, n); };
   EntrySlices slices(page);
   Text batch;
   bool reserved = false;
@@ -109,8 +135,8 @@ bool EntryTextsOfSlices(RegexObject& regex, std::string_view page, EntryTexts& t
       batch.clear();  // a moved-from string is valid but unspecified
       // After the first batch the page's density of entries is known.
       if (!reserved) {
-        const double perByte = static_cast<double>(texts.Count()) / static_cast<double>(slice->begin);
-        texts.ReserveFor(static_cast<std::size_t>(perByte * static_cast<double>(page.size())));
+        const double perByte = static_cast<double>(found.Count()) / static_cast<double>(slice->begin);
+        found.ReserveFor(static_cast<std::size_t>(perByte * static_cast<double>(page.size())));
         reserved = true;
       }
     }
@@ -123,19 +149,20 @@ bool EntryTextsOfSlices(RegexObject& regex, std::string_view page, EntryTexts& t
 
 // What both forms of AnalysePage do; `release`, when not null, is the page
 // itself, which is let go once nothing more is read from it.
+template <typename Found>
 PageContent Analyse(const Text& page, Text* release) {
   PageContent content;
   for (std::size_t i = 0; i < content.summary.size(); ++i) {
     content.summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
   }
   RegexObject regex;
-  EntryTexts texts;
-  if (!EntryTextsOfSlices(regex, page, texts)) {
+  Found found;
+  if (!EntriesOfSlices(regex, page, found)) {
     content.entries = WholePageEntries(page);
     return content;
   }
   if (release != nullptr) Text().swap(*release);
-  content.entries = texts.Entries();
+  content.entries = found.Entries();
   return content;
 }
 
@@ -149,20 +176,19 @@ const Text& ProgressPattern() {
   return kPattern;
 }
 
-PageContent AnalysePage(const Text& page) { return Analyse(page, nullptr); }
+PageContent AnalysePage(const Text& page) { return Analyse<EntryList>(page, nullptr); }
 
-PageContent AnalysePage(Text&& page) { return Analyse(page, &page); }
+PageContent AnalysePage(Text&& page) {
+  if (page.size() < kReleasedPageBytes) return Analyse<EntryList>(page, nullptr);
+  return Analyse<EntryTexts>(page, &page);
+}
 
 std::vector<ProgressEntry> WholePageEntries(const Text& page) {
   RegexObject regex;
-  std::vector<ProgressEntry> entries;
+  EntryList found;
   // A failed scan simply finds no entry.
-  (void)ScanEntries(regex, page, [&entries](const RegexObject& scanned, int n) {
-    int unusedPosition = 0;
-    Text date = scanned.SubmatchText(n, 1, unusedPosition);
-    entries.push_back({std::move(date), scanned.SubmatchText(n, 2, unusedPosition)});
-  });
-  return entries;
+  (void)ScanEntries(regex, page, [&found](const RegexObject& scanned, int n) { found.Append(scanned, n); });
+  return found.Entries();
 }
 
 }  // namespace morvessa
