@@ -141,7 +141,8 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
       char probe[16 << 10];
       count = request.Read(reinterpret_cast<std::uint8_t*>(probe), sizeof probe);
       body.append(probe, count);
-      if (body.size() < body.capacity()) platform::PreferLargePages(body.data(), body.capacity());  // moved
+      // More than the room made: the append moved the body to a larger block.
+      if (count > 0) platform::PreferLargePages(body.data(), body.capacity());
     } else {
       const std::size_t start = body.size();
       body.resize(start + std::min(kReadSize, body.capacity() - start));
