@@ -48,12 +48,14 @@ bool ArgumentToGbk(const char* name, const std::string& utf8, Text& gbk, std::st
   return true;
 }
 
-// Output made in pieces and handed on a large piece at a time, so that a
-// big result costs a few writes and never a copy of the whole of it.
+// Output made in pieces and handed on a piece at a time, so that a big
+// result costs a few writes and never a copy of the whole of it. A piece is
+// small enough to stay in the cache and is reused, so the output takes no
+// fresh memory however long it is.
 class PieceWriter {
  public:
-  explicit PieceWriter(ClientOutput& output) : output_(output) {}
-  // Where the next output is appended; call Wrote() after each addition.
+  explicit PieceWriter(ClientOutput& output) : output_(output) { piece_.reserve(kPieceBytes + kRowRoom); }
+  // Where the next output is appended; call Wrote() after each row.
   std::string& Piece() { return piece_; }
   void Wrote() {
     if (piece_.size() >= kPieceBytes) Flush();
@@ -64,7 +66,8 @@ class PieceWriter {
   }
 
  private:
-  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kRowRoom = std::size_t{4} << 10;  // a row seldom takes more
   ClientOutput& output_;
   std::string piece_;
 };

@@ -100,7 +100,7 @@ class EntryTexts {
   std::vector<ProgressEntry> Entries() const {
     std::vector<ProgressEntry> entries;
     entries.reserve(Count());
-    platform::PreferLargePages(entries.data(), entries.capacity() * sizeof(ProgressEntry));
+    platform::ProvideNow(entries.data(), entries.capacity() * sizeof(ProgressEntry));
     const std::string_view bytes(bytes_);
     std::size_t begin = 0;
     for (std::size_t i = 0; i < ends_.size(); i += 2) {

@@ -145,7 +145,11 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
       if (count > 0) platform::PreferLargePages(body.data(), body.capacity());
     } else {
       const std::size_t start = body.size();
-      body.resize(start + std::min(kReadSize, body.capacity() - start));
+      const std::size_t room = std::min(kReadSize, body.capacity() - start);
+      // Memory for the stretch comes in one step, not page by page; only as
+      // the answer arrives, so a length declared but never sent costs none.
+      platform::ProvideNow(body.data() + start, room);
+      body.resize(start + room);
       count = request.Read(reinterpret_cast<std::uint8_t*>(body.data() + start), body.size() - start);
       body.resize(start + count);
     }
