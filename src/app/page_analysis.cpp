@@ -73,7 +73,7 @@ class EntryList {
 // The dates and progress texts found so far, one after another in one
 // buffer, made into entries at the end. An entry costs two allocations and
 // 64 bytes more than its texts; gathered like this, the texts of a big page
-// take a third of the memory its entries take, so the page can be let go
+// take less than half the memory its entries take, so the page can be let go
 // before the entries are made.
 class EntryTexts {
  public:
