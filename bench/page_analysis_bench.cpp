@@ -13,6 +13,8 @@
 // bench/analysis-vs-node.sh sets the AnalysePage figures next to node's.
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 #include <map>
 
 #include "app/entry_slices.h"
@@ -54,6 +56,26 @@ void BM_AnalysePage(benchmark::State& state) {
   CountBytes(state, page);
 }
 BENCHMARK(BM_AnalysePage)->Apply(PageSizes);
+
+// The page handed over, as the query does: a big one is let go before its
+// entries are made. The copy made for each run is not timed.
+void BM_AnalyseHandedOverPage(benchmark::State& state) {
+  const Text& page = Page(state.range(0));
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Text copy = page;
+    state.ResumeTiming();
+    const PageContent content = AnalysePage(std::move(copy));
+    entries = content.entries.size();
+    benchmark::DoNotOptimize(content.entries.data());
+  }
+  if (static_cast<int>(entries) != bench::EntriesOfPageOfSize(static_cast<std::size_t>(state.range(0)))) {
+    state.SkipWithError("not every entry was found");
+  }
+  CountBytes(state, page);
+}
+BENCHMARK(BM_AnalyseHandedOverPage)->Apply(PageSizes);
 
 // A page in another layout (no summary row, no entries): the summary
 // markers and the entry openings are searched through all of it.

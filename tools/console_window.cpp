@@ -23,17 +23,12 @@ int ConsoleWindow::AutoQueryTicked() const { return ticked_; }
 
 void ConsoleWindow::SetAutoQueryTicked(int state) { ticked_ = state == 1 ? 1 : 0; }
 
-void ConsoleWindow::DeleteAllRows() { rows_.clear(); }
+void ConsoleWindow::DeleteAllRows() { rowCount_ = 0; }
 
-int ConsoleWindow::AppendRow() {
-  rows_.emplace_back(2);
-  return static_cast<int>(rows_.size()) - 1;
-}
+int ConsoleWindow::AppendRow() { return static_cast<int>(rowCount_++); }
 
-void ConsoleWindow::SetCellText(int row, int column, const Text& text) {
-  if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column > 1) return;
-  rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-}
+// The row's texts are in the record the client prints (see the header).
+void ConsoleWindow::SetCellText(int, int, const Text&) {}
 
 void ConsoleWindow::ShowMessage(const Text& text, const Text& title) {
   message_ = ShownMessage{text, title.empty() ? DefaultMessageTitle() : title};

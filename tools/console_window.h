@@ -1,11 +1,15 @@
 // The window interface for the command-line client: it keeps what a window
-// would show (edit texts, rows, the caption) so that the client can print it
-// when the run is over, and writes each message box to standard error at the
-// moment it is shown, as "TITLE: TEXT" in UTF-8.
+// would show (edit texts, the caption, the number of rows) so that the client
+// can print it when the run is over, and writes each message box to standard
+// error at the moment it is shown, as "TITLE: TEXT" in UTF-8.
+//
+// The texts of the rows are not kept: a big answer has hundreds of thousands
+// of them, and the record that the run showed holds each one already (row i
+// shows entry i), so the client prints them from there.
 #pragma once
 
+#include <cstddef>
 #include <optional>
-#include <vector>
 
 #include "app/main_window.h"
 
@@ -30,8 +34,6 @@ class ConsoleWindow : public MainWindow {
 
   // The last caption written, unless it was empty (a cleared label).
   const std::optional<Text>& Caption() const { return caption_; }
-  // Rows in list order; each has a date (column 0) and a progress text (1).
-  const std::vector<std::vector<Text>>& Rows() const { return rows_; }
   // The last message shown, if any.
   const std::optional<ShownMessage>& LastMessage() const { return message_; }
 
@@ -40,7 +42,7 @@ class ConsoleWindow : public MainWindow {
   Text phone_;
   int ticked_ = 0;
   std::optional<Text> caption_;
-  std::vector<std::vector<Text>> rows_;
+  std::size_t rowCount_ = 0;  // rows appended since the list was emptied
   std::optional<ShownMessage> message_;
 };
 

@@ -10,4 +10,7 @@ namespace morvessa::tools {
 // and the control characters are escaped, everything else is copied as is.
 std::string JsonString(std::string_view utf8);
 
+// JsonString(utf8) appended to `out`.
+void AppendJsonString(std::string& out, std::string_view utf8);
+
 }  // namespace morvessa::tools

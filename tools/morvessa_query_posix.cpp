@@ -1,9 +1,14 @@
 // morvessa-query on POSIX: the arguments arrive as UTF-8 bytes and the output
 // goes to the standard streams as it is. See --help.
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "tools/query_client.h"
 
@@ -25,10 +30,29 @@ morvessa::CancelToken stopRequested;
 
 void RequestStop(int) { stopRequested.Cancel(); }
 
+// One query that holds a big answer and then the rows made from it: every
+// block comes from the heap and memory given back stays there, so that the
+// rows are made in the pages the answer took instead of in fresh ones (each
+// fresh page costs a fault, and more resident memory). Not for --watch,
+// which runs for days and should give memory back between checks. Only the
+// cost of memory changes, never what the program does.
+void KeepFreedMemoryForOneQuery(const std::vector<std::string>& args) {
+#if defined(__GLIBC__)
+  for (const std::string& arg : args) {
+    if (arg.rfind("--watch", 0) == 0) return;
+  }
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#else
+  (void)args;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  KeepFreedMemoryForOneQuery(args);
   struct sigaction action {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);

@@ -48,22 +48,78 @@ bool ArgumentToGbk(const char* name, const std::string& utf8, Text& gbk, std::st
   return true;
 }
 
-void PrintPlain(const ConsoleWindow& window, ClientOutput& output) {
-  std::string out;
-  if (window.Caption()) out += GbkToUtf8(*window.Caption()) + "\n";
-  for (const auto& row : window.Rows()) out += GbkToUtf8(row[0]) + "\t" + GbkToUtf8(row[1]) + "\n";
-  output.Out(out);
+// Output made in pieces and handed on a piece at a time, so that a big
+// result costs a few writes and never a copy of the whole of it. A piece is
+// small enough to stay in the cache and is reused, so the output takes no
+// fresh memory however long it is.
+class PieceWriter {
+ public:
+  explicit PieceWriter(ClientOutput& output) : output_(output) { piece_.reserve(kPieceBytes + kRowRoom); }
+  // Where the next output is appended; call Wrote() after each row.
+  std::string& Piece() { return piece_; }
+  void Wrote() {
+    if (piece_.size() >= kPieceBytes) Flush();
+  }
+  void Flush() {
+    if (!piece_.empty()) output_.Out(piece_);
+    piece_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kRowRoom = std::size_t{4} << 10;  // a row seldom takes more
+  ClientOutput& output_;
+  std::string piece_;
+};
+
+// The rows the run put in the list: one per entry of a found record (the
+// console window keeps no row texts of its own).
+const std::vector<ProgressEntry>& ShownRows(const RepairRecord& record) {
+  static const std::vector<ProgressEntry> kNone;
+  return record.outcome == QueryOutcome::Found ? record.content.entries : kNone;
+}
+
+void PrintPlain(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
+  PieceWriter writer(output);
+  std::string& out = writer.Piece();
+  if (window.Caption()) {
+    AppendGbkAsUtf8(out, *window.Caption());
+    out += '\n';
+  }
+  for (const ProgressEntry& row : ShownRows(record)) {
+    AppendGbkAsUtf8(out, row.date);
+    out += '\t';
+    AppendGbkAsUtf8(out, row.progress);
+    out += '\n';
+    writer.Wrote();
+  }
+  writer.Flush();
 }
 
 void PrintJson(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
-  std::string out = "{\"summary\": ";
-  out += window.Caption() ? JsonString(GbkToUtf8(*window.Caption())) : "null";
+  PieceWriter writer(output);
+  std::string& out = writer.Piece();
+  out += "{\"summary\": ";
+  if (window.Caption()) {
+    AppendJsonString(out, GbkToUtf8(*window.Caption()));
+  } else {
+    out += "null";
+  }
   out += ", \"rows\": [";
+  std::string cell;  // one cell in UTF-8, reused
   bool first = true;
-  for (const auto& row : window.Rows()) {
-    if (!first) out += ", ";
+  for (const ProgressEntry& row : ShownRows(record)) {
+    out += first ? "{\"date\": " : ", {\"date\": ";
     first = false;
-    out += "{\"date\": " + JsonString(GbkToUtf8(row[0])) + ", \"progress\": " + JsonString(GbkToUtf8(row[1])) + "}";
+    cell.clear();
+    AppendGbkAsUtf8(cell, row.date);
+    AppendJsonString(out, cell);
+    out += ", \"progress\": ";
+    cell.clear();
+    AppendGbkAsUtf8(cell, row.progress);
+    AppendJsonString(out, cell);
+    out += '}';
+    writer.Wrote();
   }
   out += "], \"message\": ";
   if (const auto& message = window.LastMessage()) {
@@ -80,7 +136,7 @@ void PrintJson(const ConsoleWindow& window, const RepairRecord& record, ClientOu
     out += "null";
   }
   out += "}\n";
-  output.Out(out);
+  writer.Flush();
 }
 
 int StatusOf(const RepairRecord& record) {
@@ -199,7 +255,7 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
     if (options.json) {
       PrintJson(window, record, output);
     } else {
-      PrintPlain(window, output);
+      PrintPlain(window, record, output);
     }
     return StatusOf(record);
   }

@@ -1,6 +1,7 @@
 // Reading a result page: the three summary cells and the progress entries.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,14 @@ const Text& ProgressPattern();
 // The entries are found on the parts of the page that can hold one
 // (app/entry_slices.h) and are those the pattern finds in the whole page.
 PageContent AnalysePage(const Text& page);
+
+// The same for a page the caller hands over: a page of kReleasedPageBytes or
+// more is let go as soon as the entries' texts are taken from it, before the
+// entries are made, so that a big page and its entries never take memory at
+// the same time. Below that size the memory saved does not pay for
+// gathering the texts first.
+inline constexpr std::size_t kReleasedPageBytes = std::size_t{4} << 20;
+PageContent AnalysePage(Text&& page);
 
 // The entries as ProgressPattern finds them running over the whole page:
 // what AnalysePage falls back to for a page its pre-filter does not fit.

@@ -1,6 +1,7 @@
 #include "app/query_command.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/failure_text.h"
 #include "app/page_analysis.h"
@@ -119,7 +120,7 @@ QueryStart StartQuery(MainWindow& window, const Text& server) {
   return {QueryUrl(server, lot, phone), {}};
 }
 
-RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report) {
+RepairRecord RecordFromAnswer(Text page, const FetchReport& report) {
   if (report.failure) return FailedRecord(*report.failure);
   RepairRecord record;
   if (page == NotFoundAnswer()) {
@@ -131,7 +132,8 @@ RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report) {
   if (!IsSuccessStatus(report.status)) {
     return FailedRecord({FailureKind::HttpStatus, report.status, report.statusLine});
   }
-  record.content = AnalysePage(page);
+  const std::size_t pageBytes = page.size();
+  record.content = AnalysePage(std::move(page));  // the page is let go before the rows are made
   // Without an engine no entry can be found: say so rather than show the
   // summary of a repair without its progress, or call the page unreadable.
   if (record.content.entries.empty() && platform::AvailableRegexBackend() == platform::RegexBackend::None) {
@@ -139,7 +141,7 @@ RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report) {
   }
   if (!HasContent(record.content)) {
     return FailedRecord({FailureKind::UnreadablePage, 0,
-                         "neither summary fields nor progress entries in a page of " + std::to_string(page.size()) +
+                         "neither summary fields nor progress entries in a page of " + std::to_string(pageBytes) +
                              " bytes"});
   }
   record.outcome = QueryOutcome::Found;
@@ -148,13 +150,13 @@ RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report) {
 
 RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds) {
   FetchReport report;
-  const Text page = FetchPageWithin(bounds, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr,
-                                    nullptr, nullptr, &report);
+  Text page = FetchPageWithin(bounds, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr,
+                              nullptr, &report);
   // A run the user stopped shows nothing, whatever arrived meanwhile.
   if (bounds.cancel != nullptr && bounds.cancel->Cancelled()) {
     return FailedRecord({FailureKind::Cancelled, 0, "stopped by the user"});
   }
-  return RecordFromAnswer(page, report);
+  return RecordFromAnswer(std::move(page), report);
 }
 
 void ShowRepairRecord(MainWindow& window, const RepairRecord& record) {

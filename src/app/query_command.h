@@ -68,7 +68,8 @@ struct QueryStart {
 QueryStart StartQuery(MainWindow& window, const Text& server);
 
 // The record an answer gives: `report` is what FetchPageWithin reported and
-// `page` the text it returned.
+// `page` the text it returned (handed over with std::move, a big page is let
+// go before the rows it holds are made).
 //  - a fetch that failed (or was cancelled): Failed with its failure;
 //  - the not-found answer, whatever the HTTP status: NotFound;
 //  - a final status outside 2xx: Failed, kind HttpStatus, the status as the
@@ -77,7 +78,7 @@ QueryStart StartQuery(MainWindow& window, const Text& server);
 //    UnreadablePage;
 //  - anything else: Found, with the summary fields and the entries (possibly
 //    none yet).
-RepairRecord RecordFromAnswer(const Text& page, const FetchReport& report);
+RepairRecord RecordFromAnswer(Text page, const FetchReport& report);
 
 // Fetches `url` within `bounds` and reads the answer. When `bounds.cancel`
 // has been raised by the time the fetch returns, the record is Failed with

@@ -18,13 +18,26 @@ constexpr int kNotFound = -2;
 // page 936 and come back converted to it.
 std::u16string ToEngine(const Text& text) { return platform::GbkToUtf16(text); }
 
+bool IsAscii(std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (unit >= 0x80) return false;
+  }
+  return true;
+}
+
 // ASCII (dates, numbers, markup) is the same bytes in code page 936: copied
 // straight into a text of its exact size.
 Text FromEngine(std::u16string_view text) {
-  for (const char16_t unit : text) {
-    if (unit >= 0x80) return platform::Utf16ToGbk(text);
-  }
+  if (!IsAscii(text)) return platform::Utf16ToGbk(text);
   return Text(text.begin(), text.end());
+}
+
+void AppendFromEngine(std::u16string_view text, Text& out) {
+  if (IsAscii(text)) {
+    out.append(text.begin(), text.end());
+  } else {
+    platform::AppendUtf16AsGbk(text, out);
+  }
 }
 
 // The 0-based match index for a 1-based number, or nullopt when `n` < 1 (so
@@ -183,12 +196,17 @@ Text RegexObject::SubmatchText(int n, int k, int& position, bool wantPosition) c
   std::optional<std::size_t> groupStart;
   Text text;
   if (groups && group) {
-    const auto value = groups->Item(*group);
-    if (value && *value) text = FromEngine(**value);
+    text = FromEngine(groups->ItemView(*group));
     if (wantPosition) groupStart = groups->FirstIndex(*group);
   }
   if (wantPosition) position = groupStart ? state_->BytePosition(*groupStart, text) : kNotFound;
   return text;
+}
+
+void RegexObject::AppendSubmatchText(int n, int k, Text& out) const {
+  const auto& groups = state_->Groups(n);
+  const auto group = ZeroBased(k);
+  if (groups && group) AppendFromEngine(groups->ItemView(*group), out);
 }
 
 int RegexObject::SubmatchCount() const {

@@ -56,6 +56,9 @@ class RegexObject {
   // from the match's start: for "a.(a)" on "aba" that is 0, where the PCRE2
   // engine of the Linux build reports 2.
   Text SubmatchText(int n, int k, int& position, bool wantPosition = false) const;
+  // Appends what SubmatchText(n, k, ...) returns to `out`, without a text of
+  // its own: for callers that gather the groups of many matches.
+  void AppendSubmatchText(int n, int k, Text& out) const;
   // Number of groups, counted on the first match.
   int SubmatchCount() const;
 

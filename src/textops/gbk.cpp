@@ -65,14 +65,18 @@ Text Gbk(std::string_view utf8) { return platform::Utf16ToGbk(platform::Utf8ToUt
 // takes one pass through UTF-16 and is written out here, without a second
 // converter call. An ASCII byte never belongs to the character before it,
 // so the conversion can start after the ASCII prefix.
-std::string GbkToUtf8(std::string_view gbk) {
+void AppendGbkAsUtf8(std::string& out, std::string_view gbk) {
   const std::size_t ascii = AsciiPrefix(gbk);
-  if (ascii == gbk.size()) return std::string(gbk);
-  const std::u16string utf16 = platform::GbkToUtf16(gbk.substr(ascii));
-  std::string out;
-  out.reserve(ascii + utf16.size() * 3);  // a unit never takes more than three UTF-8 bytes
   out.append(gbk.substr(0, ascii));
+  if (ascii == gbk.size()) return;
+  const std::u16string utf16 = platform::GbkToUtf16(gbk.substr(ascii));
+  out.reserve(out.size() + utf16.size() * 3);  // a unit never takes more than three UTF-8 bytes
   AppendUtf8(utf16, out);
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+  std::string out;
+  AppendGbkAsUtf8(out, gbk);
   return out;
 }
 

@@ -17,4 +17,8 @@ Text Gbk(std::string_view utf8);
 // The other way, for output to a UTF-8 terminal, log or test message.
 std::string GbkToUtf8(std::string_view gbk);
 
+// GbkToUtf8(gbk) appended to `out`: for output made of many texts, which
+// then needs no string of its own for each.
+void AppendGbkAsUtf8(std::string& out, std::string_view gbk);
+
 }  // namespace morvessa

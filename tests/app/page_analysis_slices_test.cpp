@@ -46,6 +46,8 @@ void ExpectSameEntries(const Text& page) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(actual[i], expected[i]) << "entry " << i << " of\n" << Printable(page.size() < 4000 ? page : "(large)");
   }
+  // A page handed over, and let go early, gives the same.
+  ASSERT_EQ(AnalysePage(Text(page)).entries, expected);
 }
 
 const Text kOpening(EntryOpening());
@@ -99,12 +101,13 @@ TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanOnTrickyPages) {
   }
 }
 
-// Many entries, so that the slices fill several batches, with the markup
-// written in varying letter case and a few entries the pattern rejects.
+// Many entries, so that the slices fill many batches and a page handed over
+// is let go before its entries are made, with the markup written in varying
+// letter case and a few entries the pattern rejects.
 TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanAcrossBatches) {
   std::mt19937 random(7);
   Text page = "<html>\r\n";
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; page.size() <= kReleasedPageBytes; ++i) {
     Text opening = kOpening;
     for (char& c : opening) {
       if (c >= 'a' && c <= 'z' && random() % 4 == 0) c = static_cast<char>(c - 'a' + 'A');
@@ -112,7 +115,6 @@ TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanAcrossBatches) {
     const Text text = random() % 10 == 0 ? Gbk("没有句号") : Gbk("第") + std::to_string(i) + Gbk("条。");
     page += "      <tr>\r\n" + Entry("2026-01-" + std::to_string(i), text, opening) + "      </tr>\r\n";
   }
-  ASSERT_GT(page.size(), 3u * 64 * 1024);
   ASSERT_TRUE(PageFitsSlices(page));
   ExpectSameEntries(page);
 }

@@ -193,6 +193,23 @@ const char kRecords[] =
 
 const std::string kSearchPath = morvessa::kQueryPagePath;
 
+// A repair with more entries than one piece of the client's output holds:
+// its records, and the rows the client prints for them.
+constexpr int kManyEntries = 6000;
+
+std::string ManyEntriesRecords() {
+  std::string records = "repair: MANY | 135790 | MANY | K | S\n";
+  for (int i = 1; i <= kManyEntries; ++i) records += "entry: D" + std::to_string(i) + " | 第" + std::to_string(i) + "条。\n";
+  return records;
+}
+
+std::string ManyEntriesRow(int i, bool json) {
+  const std::string date = "D" + std::to_string(i);
+  const std::string progress = "第" + std::to_string(i) + "条。";
+  if (!json) return date + "\t" + progress + "\n";
+  return "{\"date\": \"" + date + "\", \"progress\": \"" + progress + "\"}";
+}
+
 class QueryCliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -201,7 +218,7 @@ class QueryCliTest : public ::testing::Test {
     ASSERT_GE(fd, 0);
     close(fd);
     recordsPath_ = path;
-    std::ofstream(recordsPath_, std::ios::binary) << kRecords;
+    std::ofstream(recordsPath_, std::ios::binary) << kRecords << ManyEntriesRecords();
   }
   static void TearDownTestSuite() { std::remove(recordsPath_.c_str()); }
 
@@ -247,6 +264,21 @@ TEST_F(QueryCliTest, JsonOutputHasOneObject) {
   EXPECT_EQ(result.out,
             "{\"summary\": null, \"rows\": [], \"message\": {\"title\": \"查询失败\", \"text\": "
             "\"没有找到信息记录，信息填写错误或数据未更新\"}, \"error\": null}\n");
+}
+
+// The output goes out in pieces: a long one arrives whole and in order.
+TEST_F(QueryCliTest, LongResultArrivesWhole) {
+  const std::string summary = "MANY    K    S    目前共有" + std::to_string(kManyEntries) + "条记录";
+  std::string plain = summary + "\n";
+  std::string json = "{\"summary\": \"" + summary + "\", \"rows\": [";
+  for (int i = 1; i <= kManyEntries; ++i) {
+    plain += ManyEntriesRow(i, false);
+    json += (i > 1 ? ", " : "") + ManyEntriesRow(i, true);
+  }
+  json += "], \"message\": null, \"error\": null}\n";
+  ASSERT_GT(plain.size(), std::size_t{100'000});
+  EXPECT_EQ(Query({"MANY", "135790"}).out, plain);
+  EXPECT_EQ(Query({"--json", "MANY", "135790"}).out, json);
 }
 
 TEST_F(QueryCliTest, NoRecordEndsWithTheNotFoundMessage) {

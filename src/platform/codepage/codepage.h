@@ -39,6 +39,9 @@ int WideToMultiByte(CodePage codePage, bool compositeCheck, std::u16string_view 
 // Whole-string forms of the calls above.
 std::u16string GbkToUtf16(std::string_view gbk);
 std::string Utf16ToGbk(std::u16string_view utf16, bool compositeCheck = false);
+// Utf16ToGbk(utf16) appended to `out`, without a string of its own: for
+// callers that gather many short texts.
+void AppendUtf16AsGbk(std::u16string_view utf16, std::string& out);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

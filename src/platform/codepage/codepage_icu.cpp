@@ -95,14 +95,17 @@ std::u16string FastGbkToUtf16(std::string_view gbk) {
   const std::size_t size = gbk.size();
   std::size_t i = 0;
   while (i < size) {
-    const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, out.data() + written);
-    i += ascii;
-    written += ascii;
-    if (i >= size) break;
     const unsigned char b = bytes[i];
     if (b < 0x80) {
-      out[written++] = static_cast<char16_t>(b);
-      ++i;
+      // Markup: a long run goes sixteen at a time, a short one byte by byte.
+      const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, out.data() + written);
+      if (ascii > 0) {
+        i += ascii;
+        written += ascii;
+      } else {
+        out[written++] = static_cast<char16_t>(b);
+        ++i;
+      }
       continue;
     }
     if (i + 1 < size) {
@@ -172,18 +175,37 @@ void AppendUnit(std::string& out, GbkTables& tables, char16_t unit) {
 }
 
 // UTF-16 to GBK as Windows converts: each unit on its own (a surrogate pair
-// gives "??"), by the table.
-std::string FastUtf16ToGbk(std::u16string_view utf16) {
+// gives "??"), by the table. Writes to `out`, which has room for two bytes a
+// unit, and returns the number of bytes written.
+std::size_t EncodeGbk(std::u16string_view utf16, char* out) {
   GbkTables& tables = GbkTables::Get();
-  std::string out(utf16.size() * 2, '\0');  // at most two bytes a unit
   std::size_t written = 0;
   for (const char16_t unit : utf16) {
     const std::uint16_t bytes = unit < 0x80 ? unit : tables.Encode(unit);
     if (bytes >= 0x100) out[written++] = static_cast<char>(bytes >> 8);
     out[written++] = static_cast<char>(bytes & 0xFF);
   }
-  out.resize(written);
-  return out;
+  return written;
+}
+
+void AppendFastUtf16ToGbk(std::u16string_view utf16, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + utf16.size() * 2);
+  out.resize(start + EncodeGbk(utf16, out.data() + start));
+}
+
+// A text of its own: a short one (a match group, a constant) is encoded on
+// the stack first, so that its string gets exactly its size, no more: the
+// rows of a big page are kept for as long as they are shown.
+std::string FastUtf16ToGbk(std::u16string_view utf16) {
+  constexpr std::size_t kShortUnits = 256;
+  if (utf16.size() > kShortUnits) {
+    std::string out;
+    AppendFastUtf16ToGbk(utf16, out);
+    return out;
+  }
+  char block[2 * kShortUnits];
+  return std::string(block, EncodeGbk(utf16, block));
 }
 
 // The precomposed character of `base` followed by `mark`, or nothing.
@@ -241,6 +263,8 @@ std::string Utf16ToGbk(std::u16string_view utf16, bool compositeCheck) {
   if (!compositeCheck || IsAscii(utf16)) return FastUtf16ToGbk(utf16);  // ASCII needs no composing
   return ComposingUtf16ToGbk(utf16);
 }
+
+void AppendUtf16AsGbk(std::u16string_view utf16, std::string& out) { AppendFastUtf16ToGbk(utf16, out); }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) { return IcuFromUtf16(CodePage::Utf8, utf16); }
 

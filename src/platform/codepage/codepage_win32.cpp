@@ -62,6 +62,14 @@ std::string Utf16ToGbk(std::u16string_view utf16, bool compositeCheck) {
   return FromWide(CodePage::Gbk, compositeCheck, utf16);
 }
 
+void AppendUtf16AsGbk(std::u16string_view utf16, std::string& out) {
+  const int size = WideToMultiByte(CodePage::Gbk, false, utf16, nullptr, 0);
+  if (size <= 0) return;
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(size));
+  WideToMultiByte(CodePage::Gbk, false, utf16, out.data() + start, size);
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) { return ToWide(CodePage::Utf8, utf8); }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) { return FromWide(CodePage::Utf8, false, utf16); }

@@ -71,6 +71,10 @@ class RegexSubMatches {
   // Group `index` (0-based: Item(0) is the first group). std::nullopt when
   // `index` is out of range.
   std::optional<GroupValue> Item(int index) const;
+  // The text of Item(index) without a copy, valid while the match collection
+  // lives; empty both for a group that took no part and for an `index` out
+  // of range. (An addition of this layer, for callers that read many groups.)
+  std::u16string_view ItemView(int index) const;
   // Where group `index` starts, in code units; std::nullopt when it is out of
   // range or took no part. (An addition of this layer: callers use it to
   // report exact positions of groups.)

@@ -36,6 +36,14 @@ std::optional<GroupValue> RegexSubMatches::Item(int index) const {
   return GroupValue{scan_->subject.substr(start, end - start)};
 }
 
+std::u16string_view RegexSubMatches::ItemView(int index) const {
+  if (!InRange(index, scan_->groupCount)) return {};
+  const std::size_t pair = static_cast<std::size_t>(index) + 1;
+  const std::size_t start = scan_->Start(match_, pair);
+  if (start == kUnsetOffset) return {};
+  return std::u16string_view(scan_->subject).substr(start, scan_->End(match_, pair) - start);
+}
+
 std::optional<std::size_t> RegexSubMatches::FirstIndex(int index) const {
   if (!InRange(index, scan_->groupCount)) return std::nullopt;
   const std::size_t start = scan_->Start(match_, static_cast<std::size_t>(index) + 1);

@@ -110,10 +110,12 @@ TEST(GbkConversionTest, EveryUnitEncodesAsWindowsDoes) {
   }
 }
 
-// Units convert on their own: a text gives the concatenation of its units.
+// Units convert on their own: a text gives the concatenation of its units,
+// whether it comes as a string of its own or appended to other bytes, short
+// or long.
 TEST(GbkConversionTest, RandomTextsEncodeUnitByUnit) {
   std::mt19937 random(20261212);
-  std::uniform_int_distribution<int> length(0, 40);
+  std::uniform_int_distribution<int> length(0, 600);
   std::uniform_int_distribution<int> unit(0, 0xFFFF);
   for (int round = 0; round < 2000; ++round) {
     std::u16string units(static_cast<std::size_t>(length(random)), u'\0');
@@ -123,6 +125,9 @@ TEST(GbkConversionTest, RandomTextsEncodeUnitByUnit) {
       expected += Utf16ToGbk(std::u16string(1, u));
     }
     ASSERT_EQ(Utf16ToGbk(units), expected) << round;
+    std::string appended = "x";
+    AppendUtf16AsGbk(units, appended);
+    ASSERT_EQ(appended, "x" + expected) << round;
   }
 }
 

@@ -50,6 +50,9 @@ TEST(CodePageWin32Test, DefaultCharacterCompositionAndIllFormedUtf8) {
       {"euro sign is byte 80", u"\u20AC", false, "\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf16ToGbk(c.utf16, c.compositeCheck), c.gbk) << c.name;
+  std::string appended = "x";
+  AppendUtf16AsGbk(u"a\u4E2D\U0001F600", appended);
+  EXPECT_EQ(appended, "xa\xD6\xD0??");
   EXPECT_EQ(Utf8ToUtf16("a\xC3(b\xFF"), u"a\uFFFD(b\uFFFD");
 }
 
