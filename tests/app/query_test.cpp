@@ -146,12 +146,12 @@ TEST(RecordFromAnswerTest, EachAnswerGivesItsOutcome) {
     std::optional<Failure> failure;  // kind and code; the detail is checked where it matters
   };
   const std::vector<Case> cases = {
-      {"found", good, Answered(200), QueryOutcome::Found, 3},
-      {"found with 203", good, Answered(203), QueryOutcome::Found, 3},
-      {"summary but no entry yet", BuildRepairPage(noEntries), Answered(200), QueryOutcome::Found, 0},
-      {"not found with 200", NotFoundAnswer(), Answered(200), QueryOutcome::NotFound},
-      {"not found with 404", NotFoundAnswer(), Answered(404), QueryOutcome::NotFound},
-      {"not found with 500", NotFoundAnswer(), Answered(500), QueryOutcome::NotFound},
+      {"found", good, Answered(200), QueryOutcome::Found, 3, {}},
+      {"found with 203", good, Answered(203), QueryOutcome::Found, 3, {}},
+      {"summary but no entry yet", BuildRepairPage(noEntries), Answered(200), QueryOutcome::Found, 0, {}},
+      {"not found with 200", NotFoundAnswer(), Answered(200), QueryOutcome::NotFound, 0, {}},
+      {"not found with 404", NotFoundAnswer(), Answered(404), QueryOutcome::NotFound, 0, {}},
+      {"not found with 500", NotFoundAnswer(), Answered(500), QueryOutcome::NotFound, 0, {}},
       {"not found plus CR LF", NotFoundAnswer() + "\r\n", Answered(200), QueryOutcome::Failed, 0, unreadable},
       {"empty page", "", Answered(200), QueryOutcome::Failed, 0, unreadable},
       {"another layout", "<html><body><p>Service unavailable</p></body></html>", Answered(200),

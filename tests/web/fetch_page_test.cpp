@@ -453,13 +453,16 @@ TEST(FetchPageTest, BodiesOfAnySizeArriveWhole) {
 TEST(FetchPageTest, TimeLimitEndsADrippingServerAndCountsReFetches) {
   FetchBounds bounds = kQuick;
   bounds.timeLimit = 1000ms;
+  // The wait for data is far longer than the drip's pauses, even on a loaded
+  // machine, so that only the time limit can end these fetches.
+  bounds.timeouts.idle = 5000ms;
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
   const struct {
     const char* name;
     Reply reply;
     bool endlessUnderWine;
   } cases[] = {
-      // One byte every 200 ms, for ever: the 1 s wait for data never runs out.
+      // One byte every 200 ms, for ever: the wait for data never runs out.
       // Under Wine nothing ends WinInet's wait for the headers but its own
       // receive timeout (closing the handle does not), and a drip keeps
       // renewing that: the fetch would not end.
