@@ -97,7 +97,7 @@ for size in "${sizes[@]}"; do
   runs=$((size >= 100000000 ? 5 : size >= 10000000 ? 10 : 50))
   label=$(awk -v s="$size" 'BEGIN { if (s >= 1e6) printf "%g MB page", s / 1e6; else printf "%g KB page", s / 1e3 }')
   compare "$label" "$bytes" "$runs" \
-    "http://$address/RmaTrace/GK_Search_hasee.Asp?LOT=$lot&Type=Tel&Param=$phone" >>"$summary"
+    "http://$address$target" >>"$summary"
   kill "${servers[-1]}"; wait "${servers[-1]}" 2>/dev/null || true
   unset 'servers[-1]'
   rm -f "$page"
