@@ -14,8 +14,9 @@
 #      the system menu's Close), during a typed query end the program with
 #      exit code 0 within Wine's exit time plus one second;
 #   7. the same server at start-up: the "正在查询…" window shows instead of
-#      the main window, Esc on it shows the main window, and Esc there ends
-#      the program as in 6.
+#      the main window, Esc on it shows the main window; a new query there
+#      starts at once (it does not wait for the cancelled transfer), and Esc
+#      during it ends the program as in 6.
 # Every Wine run has a time limit (cmake/wine-run.sh). Prints how long the
 # window took to appear and how long each exit took.
 # Usage: e2e_window_wine.sh MORVESSA_EXE LINUX_BUILD_DIR RECORDS_FILE [SCREENSHOT.png]
@@ -162,7 +163,7 @@ for key in Escape alt+F4; do
   echo "ok: $key during a transfer ended the program with 0 after $(seconds "$took") s"
 done
 
-# --- 7. the same server at start-up: the progress window, then Esc twice
+# --- 7. the same server at start-up: the progress window, Esc, a new query, Esc
 write_settings
 start_slow_server
 start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:$slow_port"
@@ -172,8 +173,14 @@ read -r width < <(xdotool getwindowgeometry --shell "$progress" | sed -n 's/^WID
 xdotool windowfocus --sync "$progress"
 xdotool key --clearmodifiers Escape
 window=$(main_window "$progress") || fail "Esc on the progress window did not show the main window"
+echo "ok: Esc on the progress window showed the main window"
+# The cancelled transfer is still blocked: a new query must not wait for it.
+xdotool windowfocus --sync "$window"
+xdotool key --window "$window" Tab Tab space
+wait_for 20 bash -c "[ \$(grep -c '^GET ' '$work/slow.log') -ge 2 ]" ||
+  fail "a query after the cancelled start-up query did not reach the server"
 key_ends_program "$window" Escape
-((took <= limit_ms)) || fail "Esc after a cancelled start-up query took $(seconds "$took") s to end the program (limit $(seconds "$limit_ms") s)"
-echo "ok: Esc on the progress window showed the main window; Esc there ended the program with 0 after $(seconds "$took") s"
+((took <= limit_ms)) || fail "Esc during the second query took $(seconds "$took") s to end the program (limit $(seconds "$limit_ms") s)"
+echo "ok: a new query started at once; Esc during it ended the program with 0 after $(seconds "$took") s"
 
 echo "PASS"
