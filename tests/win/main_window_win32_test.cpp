@@ -32,13 +32,8 @@ class Win32MainWindowTest : public ::testing::Test {
     frameClass.hInstance = GetModuleHandleW(nullptr);
     frameClass.lpszClassName = L"MorvessaTestFrame";
     RegisterClassW(&frameClass);
-    // In a fresh Wine prefix the desktop may still be starting (it takes
-    // seconds), and until it runs a top-level window can fail to be made.
-    for (int tries = 0; tries < 300 && frame_ == nullptr; ++tries) {
-      frame_ = CreateWindowExW(0, L"MorvessaTestFrame", L"test", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, 600, 400,
-                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-      if (frame_ == nullptr) Sleep(200);
-    }
+    frame_ = CreateWindowExW(0, L"MorvessaTestFrame", L"test", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, 600, 400,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   }
   static void TearDownTestSuite() {
     if (frame_ != nullptr) DestroyWindow(frame_);
