@@ -15,9 +15,11 @@ namespace morvessa::win {
 //
 // A query runs its checks and shows its record on this thread (with
 // ShowRepairRecord) and fetches on a worker thread; meanwhile the window is
-// busy. Closing the window cancels a query in progress and waits a short
-// grace for its worker; a worker still blocked after it (a transfer that does
-// not notice the cancel) is left to the end of the process.
+// busy. Esc closes the window whatever has the focus, also while a query
+// runs. Closing the window cancels a query in progress and waits a short
+// grace for the workers (a cancelled earlier one included); a worker still
+// blocked after it (a transfer that does not notice the cancel) is left to
+// the end of the process.
 //
 // Returns the exit code: 0 after the window has closed, -1 after a message
 // when the window cannot be created.

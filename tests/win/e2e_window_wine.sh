@@ -84,6 +84,16 @@ replace_text() {
   xdotool type --window "$1" --delay 20 "$2"
 }
 
+# Queries LOT $2 and phone $3 in window $1 by hand, from 编辑框1: LOT, Tab,
+# phone, Tab, Space on 按钮1.
+type_query() {
+  xdotool windowfocus --sync "$1"
+  replace_text "$1" "$2"
+  xdotool key --window "$1" Tab
+  replace_text "$1" "$3"
+  xdotool key --window "$1" Tab space
+}
+
 # --- 1. auto-query at start
 write_settings
 start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:$port"
@@ -98,11 +108,7 @@ if [ -n "$screenshot" ]; then
 fi
 
 # --- 2. a query typed by hand; the focus starts in 编辑框1
-xdotool windowfocus --sync "$window"
-replace_text "$window" "$lot2"
-xdotool key --window "$window" Tab
-replace_text "$window" "$phone2"
-xdotool key --window "$window" Tab space
+type_query "$window" "$lot2" "$phone2"
 wait_for 20 grep -q "LOT=$lot2&Type=Tel&Param=$phone2" "$work/server.log" || fail "the typed query did not reach the server"
 echo "ok: the typed query reached the server"
 
@@ -152,11 +158,7 @@ for key in Escape alt+F4; do
   start_slow_server
   start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:$slow_port"
   window=$(main_window) || fail "the window did not appear"
-  xdotool windowfocus --sync "$window"
-  replace_text "$window" "$lot"
-  xdotool key --window "$window" Tab
-  replace_text "$window" "$phone"
-  xdotool key --window "$window" Tab space
+  type_query "$window" "$lot" "$phone"
   wait_for 20 grep -q "^GET " "$work/slow.log" || fail "the typed query did not reach the slow server"
   key_ends_program "$window" "$key"
   ((took <= limit_ms)) || fail "$key during a transfer took $(seconds "$took") s to end the program (limit $(seconds "$limit_ms") s)"
