@@ -6,10 +6,11 @@
 #   2. a query typed by hand (LOT, Tab, phone, Tab, Space on 按钮1);
 #   3. Tab on to 选择框1: Space unticks it and deletes 配置.ini, Space again
 #      ticks it and writes the typed inputs;
-#   4. Esc ends the program with exit code 0: how long that takes is Wine's
-#      own exit time, the measure for the cases below;
+#   4. Esc ends the program with exit code 0;
 #   5. against a refused port, the start-up query shows its message
-#      "查询失败" before the window appears; after OK, Esc ends with 0;
+#      "查询失败" before the window appears; after OK, Esc ends with 0. How
+#      long Esc takes in 4 and 5, with no transfer running, is Wine's own
+#      exit time, the measure for the cases below;
 #   6. against a server that never answers in time: Esc, and Close (Alt+F4,
 #      the system menu's Close), during a typed query end the program with
 #      exit code 0 within Wine's exit time plus one second;
@@ -128,8 +129,7 @@ echo "ok: ticking wrote the typed inputs to 配置.ini"
 # --- 4. Esc with no transfer running: Wine's own exit time
 key_ends_program "$window" Escape
 wine_exit_ms=$took
-limit_ms=$((wine_exit_ms + 1000))
-echo "ok: Esc ended the program with 0 after $(seconds "$took") s (Wine's exit time)"
+echo "ok: Esc ended the program with 0 after $(seconds "$took") s"
 
 # --- 5. a refused connection at start-up: the message comes before the window
 write_settings
@@ -143,15 +143,23 @@ xdotool key --clearmodifiers Return
 window=$(main_window) || fail "the window did not appear after the message"
 key_ends_program "$window" Escape
 echo "ok: Esc ended the program with 0 after $(seconds "$took") s"
+# Wine's exit time is the longer of the two quiet exits.
+((took <= wine_exit_ms)) || wine_exit_ms=$took
+limit_ms=$((wine_exit_ms + 1000))
 
 # --- 6. Esc and Close while a typed query waits for a server that does not
 # answer in time (WinInet under Wine does not notice the cancel: the window
 # must not wait for it)
+# Starts a server that answers after a minute, logging to a file of its own;
+# sets slow_port and slow_log.
+slow_servers=0
 start_slow_server() {
-  "$slow_server" --delay-ms 60000 >"$work/slow.log" 2>&1 &
+  slow_servers=$((slow_servers + 1))
+  slow_log=$work/slow$slow_servers.log
+  "$slow_server" --delay-ms 60000 >"$slow_log" 2>&1 &
   pids+=($!)
-  wait_for 10 grep -q "listening on" "$work/slow.log" || fail "the slow server did not start"
-  slow_port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$work/slow.log" | head -n 1)
+  wait_for 10 grep -q "listening on" "$slow_log" || fail "the slow server did not start"
+  slow_port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$slow_log" | head -n 1)
 }
 rm -f "$settings"
 for key in Escape alt+F4; do
@@ -159,7 +167,7 @@ for key in Escape alt+F4; do
   start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:$slow_port"
   window=$(main_window) || fail "the window did not appear"
   type_query "$window" "$lot" "$phone"
-  wait_for 20 grep -q "^GET " "$work/slow.log" || fail "the typed query did not reach the slow server"
+  wait_for 20 grep -q "^GET " "$slow_log" || fail "the typed query did not reach the slow server"
   key_ends_program "$window" "$key"
   ((took <= limit_ms)) || fail "$key during a transfer took $(seconds "$took") s to end the program (limit $(seconds "$limit_ms") s)"
   echo "ok: $key during a transfer ended the program with 0 after $(seconds "$took") s"
@@ -179,7 +187,7 @@ echo "ok: Esc on the progress window showed the main window"
 # The cancelled transfer is still blocked: a new query must not wait for it.
 xdotool windowfocus --sync "$window"
 xdotool key --window "$window" Tab Tab space
-wait_for 20 bash -c "[ \$(grep -c '^GET ' '$work/slow.log') -ge 2 ]" ||
+wait_for 20 bash -c "[ \$(grep -c '^GET ' '$slow_log') -ge 2 ]" ||
   fail "a query after the cancelled start-up query did not reach the server"
 key_ends_program "$window" Escape
 ((took <= limit_ms)) || fail "Esc during the second query took $(seconds "$took") s to end the program (limit $(seconds "$limit_ms") s)"

@@ -9,7 +9,9 @@
 # After it, everything x_demo_session.sh gives is there ($work, `pids`,
 # wait_for, first_repair, start_demo_server), and:
 #   wine_run              cmake/wine-run.sh, every Wine run with a time limit
-#   fail MESSAGE          prints MESSAGE and the logs in $work, exits 1
+#   fail MESSAGE          prints MESSAGE, the visible windows and the logs in
+#                         $work, exits 1 (so does any command that fails
+#                         outside a test)
 #   now_ms, seconds MS    the clock in milliseconds; MS printed as seconds
 #   start_wine_program EXE SERVER
 #                         starts EXE from $work with MORVESSA_SERVER=SERVER,
@@ -40,7 +42,11 @@ export MORVESSA_WINE_TIMEOUT=${MORVESSA_WINE_TIMEOUT:-90}
 
 fail() {
   echo "FAIL: $*"
-  local log
+  echo "--- visible windows:"
+  local id log
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "$id $(xdotool getwindowname "$id" 2>/dev/null)"
+  done
   for log in "$work"/*.log; do
     [ -e "$log" ] || continue
     echo "--- $(basename "$log"):"
@@ -48,6 +54,11 @@ fail() {
   done
   exit 1
 }
+
+# A command that fails outside a test (an xdotool call on a window that has
+# gone, say) ends the script as a failure that says where.
+set -E
+trap 'fail "line $LINENO: \"$BASH_COMMAND\" exited with status $?"' ERR
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 seconds() { printf '%d.%02d' $(($1 / 1000)) $(($1 % 1000 / 10)); }
