@@ -147,9 +147,6 @@ echo "ok: Esc ended the program with 0 after $(seconds "$took") s"
 ((took <= wine_exit_ms)) || wine_exit_ms=$took
 limit_ms=$((wine_exit_ms + 1000))
 
-# --- 6. Esc and Close while a typed query waits for a server that does not
-# answer in time (WinInet under Wine does not notice the cancel: the window
-# must not wait for it)
 # Starts a server that answers after a minute, logging to a file of its own;
 # sets slow_port and slow_log.
 slow_servers=0
@@ -161,6 +158,9 @@ start_slow_server() {
   wait_for 10 grep -q "listening on" "$slow_log" || fail "the slow server did not start"
   slow_port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$slow_log" | head -n 1)
 }
+# --- 6. Esc and Close while a typed query waits for a server that does not
+# answer in time (WinInet under Wine does not notice the cancel: the window
+# must not wait for it)
 rm -f "$settings"
 for key in Escape alt+F4; do
   start_slow_server
