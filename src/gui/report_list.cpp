@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/copy_text.h"
+#include "app/report_columns.h"
 #include "gui/qt_text.h"
 
 namespace morvessa::gui {
@@ -29,8 +30,9 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(0, 2, parent) {
   // A click on a header neither sorts nor selects the column.
   header->setSectionsClickable(false);
   header->setHighlightSections(false);
-  setColumnWidth(0, dateColumnWidth());
-  setColumnWidth(1, 400);
+  const int dateWidth = dateColumnWidth();
+  setColumnWidth(0, dateWidth);
+  setColumnWidth(1, kProgressColumnWidth - (dateWidth - kDateColumnWidth));
 
   QHeaderView* rows = verticalHeader();
   rows->hide();
@@ -52,12 +54,10 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(0, 2, parent) {
   showSelection(false);
 }
 
-// 125 pixels, or more where the font is wider than the one that width was
-// chosen for: a date and time, in bold for a new entry, must show whole.
 int ReportList::dateColumnWidth() const {
   QFont bold = font();
   bold.setBold(true);
-  const int text = QFontMetrics(bold).horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
+  const int text = QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(kWidestDateText));
   // A cell's text keeps the focus frame's margin plus one pixel on each side.
   const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
   return std::max(kDateColumnWidth, text + margins + 1);

@@ -14,9 +14,6 @@ namespace morvessa::gui {
 
 class ReportList : public QTableWidget {
  public:
-  // The date column's width where the font leaves room enough.
-  static constexpr int kDateColumnWidth = 125;
-
   explicit ReportList(QWidget* parent = nullptr);
 
   void deleteAllRows();
@@ -54,7 +51,8 @@ class ReportList : public QTableWidget {
 
  private:
   // The date column's width for the list's font: never narrower than
-  // kDateColumnWidth, and wide enough for a date and time in bold.
+  // kDateColumnWidth (app/report_columns.h), and wide enough for a date and
+  // time in bold.
   int dateColumnWidth() const;
   // Draws the selected row highlighted, or like any other row.
   void showSelection(bool shown);

@@ -3,10 +3,13 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "app/copy_text.h"
 #include "app/phone_input.h"
+#include "app/report_columns.h"
 #include "textops/gbk.h"
 #include "win/clipboard_win32.h"
 #include "win/dpi_win32.h"
@@ -22,8 +25,6 @@ struct Placement {
   int left, top, width, height;
 };
 
-constexpr int kDateColumnWidth = 125;
-constexpr int kProgressColumnWidth = 400;
 
 // Labels: one line, cut at the right edge, centred vertically, "&" drawn
 // as it is.
@@ -48,6 +49,24 @@ HFONT GuiFontFor(UINT dpi, bool bold = false) {
   font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
   if (bold) font.lfWeight = FW_BOLD;
   return CreateFontIndirectW(&font);
+}
+
+// The date column's width at `dpi`: kDateColumnWidth scaled, or more where
+// `boldFont` would cut a date and time short (a new entry is drawn in bold;
+// under another font than the system's usual one, the digits are wider).
+int DateColumnWidth(HWND list, HFONT boldFont, UINT dpi) {
+  const int width = Scaled(kDateColumnWidth, dpi);
+  if (boldFont == nullptr) return width;
+  HDC dc = GetDC(list);
+  if (dc == nullptr) return width;
+  const HGDIOBJ previous = SelectObject(dc, boldFont);
+  SIZE text{};
+  const bool measured =
+      GetTextExtentPoint32A(dc, kWidestDateText, static_cast<int>(std::size(kWidestDateText) - 1), &text) != 0;
+  SelectObject(dc, previous);
+  ReleaseDC(list, dc);
+  // The list view keeps about six pixels free on each side of a cell's text.
+  return measured ? std::max(width, static_cast<int>(text.cx) + Scaled(12, dpi)) : width;
 }
 
 void InsertColumn(HWND list, int index, const Text& caption, int width) {
@@ -168,8 +187,10 @@ void Win32MainWindow::ApplyDpi(UINT dpi) {
   if (boldFont_ != nullptr) DeleteObject(boldFont_);
   boldFont_ = GuiFontFor(dpi, true);
   InvalidateRect(reportList_, nullptr, TRUE);
-  ListView_SetColumnWidth(reportList_, kDateColumn, Scaled(kDateColumnWidth, dpi));
-  ListView_SetColumnWidth(reportList_, kProgressColumn, Scaled(kProgressColumnWidth, dpi));
+  const int dateWidth = DateColumnWidth(reportList_, boldFont_, dpi);
+  ListView_SetColumnWidth(reportList_, kDateColumn, dateWidth);
+  ListView_SetColumnWidth(reportList_, kProgressColumn,
+                          Scaled(kProgressColumnWidth, dpi) - (dateWidth - Scaled(kDateColumnWidth, dpi)));
 }
 
 Text Win32MainWindow::EditText(EditBox box) const { return WindowTextGbk(Edit(box)); }

@@ -1,27 +1,44 @@
 #include "win/query_worker_win32.h"
 
-#include <chrono>
+#include <algorithm>
 #include <utility>
 
 namespace morvessa::win {
+
+bool QueryWorker::Run::JoinBy(std::chrono::steady_clock::time_point deadline) {
+  if (!thread.joinable()) return true;
+  {
+    std::unique_lock lock(state->mutex);
+    if (!state->ended.wait_until(lock, deadline, [&] { return state->done; })) return false;
+  }
+  // The thread has only its captures left to destroy.
+  thread.join();
+  return true;
+}
 
 QueryWorker::QueryWorker(Fetch fetch, HWND target, UINT message)
     : fetch_(std::move(fetch)), target_(target), message_(message) {}
 
 QueryWorker::~QueryWorker() {
   Cancel();
-  if (thread_.joinable()) {
-    if (FinishWithin(0)) return;
-    thread_.detach();
+  if (FinishWithin(0)) return;
+  // Left to the end of the process.
+  if (current_.thread.joinable()) current_.thread.detach();
+  for (Run& run : setAside_) {
+    if (run.thread.joinable()) run.thread.detach();
   }
 }
 
 void QueryWorker::Start(const Text& url) {
-  Join();
-  run_ = std::make_shared<RunState>();
+  const auto now = std::chrono::steady_clock::now();
+  if (!current_.JoinBy(now)) setAside_.push_back(std::move(current_));
+  std::erase_if(setAside_, [&](Run& run) { return run.JoinBy(now); });
+
+  current_.state = std::make_shared<RunState>();
   running_ = true;
   const WPARAM serial = ++serial_;
-  thread_ = std::thread([fetch = fetch_, target = target_, message = message_, run = run_, url, serial] {
+  current_.thread = std::thread([fetch = fetch_, target = target_, message = message_, run = current_.state, url,
+                                 serial] {
     auto record = std::make_unique<RepairRecord>(fetch(url, run->cancel));
     // A cancelled run's record is not handed back; a window that is gone
     // takes none either.
@@ -36,32 +53,27 @@ void QueryWorker::Start(const Text& url) {
 }
 
 void QueryWorker::Cancel() {
-  if (run_ != nullptr) run_->cancel.Cancel();
+  if (current_.state != nullptr) current_.state->cancel.Cancel();
   running_ = false;
 }
 
 std::optional<RepairRecord> QueryWorker::TakeRecord(WPARAM wParam, LPARAM lParam) {
   std::unique_ptr<RepairRecord> record(reinterpret_cast<RepairRecord*>(lParam));
-  if (record == nullptr || !running_ || wParam != serial_ || run_->cancel.Cancelled()) return std::nullopt;
+  if (record == nullptr || !running_ || wParam != serial_ || current_.state->cancel.Cancelled()) return std::nullopt;
   running_ = false;
   Join();
   return std::move(*record);
 }
 
 bool QueryWorker::FinishWithin(DWORD milliseconds) {
-  if (!thread_.joinable()) return true;
-  {
-    std::unique_lock lock(run_->mutex);
-    if (!run_->ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return run_->done; })) {
-      return false;
-    }
-  }
-  thread_.join();
-  return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  bool allEnded = current_.JoinBy(deadline);
+  std::erase_if(setAside_, [&](Run& run) { return run.JoinBy(deadline); });
+  return allEnded && setAside_.empty();
 }
 
 void QueryWorker::Join() {
-  if (thread_.joinable()) thread_.join();
+  if (current_.thread.joinable()) current_.thread.join();
 }
 
 }  // namespace morvessa::win

@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "app/repair_record.h"
 #include "platform/http/cancel_token.h"
@@ -33,8 +35,10 @@ class QueryWorker {
   QueryWorker(const QueryWorker&) = delete;
   QueryWorker& operator=(const QueryWorker&) = delete;
 
-  // Starts a run for `url`; waits first for the worker of a cancelled run.
-  // Call only while not Running().
+  // Starts a run for `url`. Call only while not Running(). The worker of a
+  // cancelled run that is still blocked is not waited for (the cancel does
+  // not end a blocked WinInet call under Wine): it is set aside, and
+  // FinishWithin waits for it too.
   void Start(const Text& url);
 
   // True from Start() until the record has been taken or the run cancelled.
@@ -50,8 +54,8 @@ class QueryWorker {
   // case.
   std::optional<RepairRecord> TakeRecord(WPARAM wParam, LPARAM lParam);
 
-  // Waits up to `milliseconds` for the last worker to end; true when it has
-  // ended (and has been joined).
+  // Waits up to `milliseconds` in all for every worker (the last one and
+  // those set aside) to end; true when all have ended and have been joined.
   bool FinishWithin(DWORD milliseconds);
 
  private:
@@ -61,14 +65,22 @@ class QueryWorker {
     std::condition_variable ended;
     bool done = false;
   };
+  // One worker thread and the state it shares with this object.
+  struct Run {
+    std::thread thread;
+    std::shared_ptr<RunState> state;
+    // Joins the thread when it ends before `deadline`; true when it has been
+    // joined (or there was none).
+    bool JoinBy(std::chrono::steady_clock::time_point deadline);
+  };
 
   void Join();
 
   Fetch fetch_;
   HWND target_;
   UINT message_;
-  std::thread thread_;
-  std::shared_ptr<RunState> run_;
+  Run current_;
+  std::vector<Run> setAside_;
   WPARAM serial_ = 0;
   bool running_ = false;
 };

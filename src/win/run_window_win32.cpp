@@ -52,6 +52,7 @@ class MainWindowApp {
   void ShowRecord(const RepairRecord& record);
   void EndStartup();
   void ShowMainWindow();
+  bool IsEscapeWithoutFocus(const MSG& message) const;
 
   const EventHandlers& handlers_;
   const WatchSetup* watchSetup_;
@@ -158,6 +159,10 @@ bool MainWindowApp::PreTranslate(const MSG& message) {
     return true;
   }
   if (frame_ == nullptr || (message.hwnd != frame_ && !IsChild(frame_, message.hwnd))) return false;
+  if (IsEscapeWithoutFocus(message)) {
+    PostMessageW(frame_, WM_CLOSE, 0, 0);
+    return true;
+  }
   if (message.message == WM_KEYDOWN) {
     switch (message.wParam) {
       case VK_ESCAPE:
@@ -175,6 +180,15 @@ bool MainWindowApp::PreTranslate(const MSG& message) {
   }
   // The character an Enter would make reaches no control either.
   return message.message == WM_CHAR && (message.wParam == L'\r' || message.wParam == L'\n');
+}
+
+bool MainWindowApp::IsEscapeWithoutFocus(const MSG& message) const {
+  // When no control has the focus (a query disables the control that had
+  // it), keys reach the active window as system keys: Esc must close the
+  // window then too. Alt+Esc stays the system's.
+  constexpr LPARAM kAltDown = LPARAM{1} << 29;
+  return message.message == WM_SYSKEYDOWN && message.wParam == VK_ESCAPE && (message.lParam & kAltDown) == 0 &&
+         message.hwnd == frame_;
 }
 
 bool MainWindowApp::Finish() {

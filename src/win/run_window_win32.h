@@ -16,9 +16,11 @@ namespace morvessa::win {
 //
 // A query runs its checks and shows its record on this thread (with
 // ShowRepairRecord) and fetches on a worker thread; meanwhile the window is
-// busy. Closing the window cancels a query in progress and waits a short
-// grace for its worker; a worker still blocked after it (a transfer that does
-// not notice the cancel) is left to the end of the process.
+// busy. Esc closes the window whatever has the focus, also while a query
+// runs. Closing the window cancels a query in progress and waits a short
+// grace for the workers (a cancelled earlier one included); a worker still
+// blocked after it (a transfer that does not notice the cancel) is left to
+// the end of the process.
 //
 // With `watch`, 自动刷新 watches the last successful query's repair (the
 // notification area tells of new entries); without it the watching controls

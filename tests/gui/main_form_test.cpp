@@ -161,7 +161,7 @@ class MainFormTest : public QObject {
     QFont bold = list->font();
     bold.setBold(true);
     QVERIFY(QFontMetrics(bold).horizontalAdvance(u"2026-11-12 09:41:17"_qs) < list->columnWidth(0));
-    QCOMPARE(list->columnWidth(1), 400);
+    QCOMPARE(list->columnWidth(0) + list->columnWidth(1), 525);
     QCOMPARE(list->rowCount(), 0);
     QVERIFY(list->showGrid());
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);

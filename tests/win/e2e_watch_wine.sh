@@ -13,61 +13,24 @@
 #      to be looked at;
 #   4. Esc ends the program with exit code 0.
 # Every Wine run has a time limit (cmake/wine-run.sh).
-#
-# Wine's desktop takes the X display it first meets, so the X server has to
-# run before the Wine session starts: the script starts Xvfb and the
-# stand-in server, then runs its Wine part (the same script, with
-# E2E_WATCH_STAGE=wine) in a Wine session of its own (script/wine-session)
-# on that display. The session is started in one place, run_in_wine_session.
-# Usage: e2e_watch_wine.sh MORVESSA_EXE LINUX_TOOLS_DIR RECORDS_FILE [SCREENSHOT.png]
-# Exits 77 (skipped) when Xvfb, xdotool or the Linux stand-in server is
+# Usage: e2e_watch_wine.sh MORVESSA_EXE LINUX_BUILD_DIR RECORDS_FILE [SCREENSHOT.png]
+# LINUX_BUILD_DIR holds the Linux build's tools/morvessa-demo-server. Runs
+# inside script/wine-session; exits 77 (skipped) when a tool or the server is
 # missing.
 set -euo pipefail
 
 program=$1
-linux_tools=$2
+demo_server=$2/tools/morvessa-demo-server
 sample_records=$3
 screenshot=${4:-}
-here=$(cd "$(dirname "$0")" && pwd)
-wine_run=$here/../../cmake/wine-run.sh
-export MORVESSA_WINE_TIMEOUT=90
 
-for tool in Xvfb xdotool xwininfo iconv; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-[ -x "$linux_tools/morvessa-demo-server" ] || { echo "SKIP: no morvessa-demo-server in $linux_tools"; exit 77; }
+[ -x "$demo_server" ] || { echo "SKIP: no $demo_server (build the Linux build first)"; exit 77; }
+command -v xwininfo >/dev/null || { echo "SKIP: xwininfo is not installed"; exit 77; }
+source "$(dirname "$0")/wine_x_session.sh"
 
-# The Wine stage logs into the first stage's directory.
-e2e_work=${E2E_WATCH_WORK:-}
-source "$here/../support/x_demo_session.sh"
-[ -n "$e2e_work" ] || e2e_work=$work
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- demo server output:"
-  cat "$e2e_work/server.log" 2>/dev/null || true
-  echo "--- program output:"
-  cat "$e2e_work/program.log" 2>/dev/null || true
-  exit 1
-}
-
-run_in_wine_session() { "$here/../../script/wine-session" "$@"; }
-
-records=$e2e_work/records.txt
-if [ "${E2E_WATCH_STAGE:-}" != wine ]; then
-  cp "$sample_records" "$records"
-  start_demo_server "$linux_tools/morvessa-demo-server" "$records" || fail "the demo server did not start"
-  start_xvfb 1024x768x24 || fail "Xvfb did not start"
-  status=0
-  E2E_WATCH_STAGE=wine E2E_WATCH_WORK=$work E2E_WATCH_PORT=$port run_in_wine_session bash "$0" "$@" || status=$?
-  exit "$status"
-fi
-
-# The Wine stage works in the first stage's directory (removed by
-# whichever stage ends first).
-port=$E2E_WATCH_PORT
-rmdir "$work"
-work=$e2e_work
+records=$work/records.txt
+cp "$sample_records" "$records"
+start_demo_server "$demo_server" "$records" || fail "the demo server did not start"
 read -r lot phone < <(first_repair "$records")
 checks() { grep -c "LOT=$lot&" "$work/server.log" || true; }
 # The program keeps the watch state in the prefix's local application data.
@@ -85,17 +48,9 @@ printf '[config]\r\n是否下次自动查询=1\r\nLOT编号=%s\r\n电话后6位=
   >"$app_dir/配置.ini"
 
 # --- 1. the start-up query
-(cd "$work" && MORVESSA_SERVER=127.0.0.1:$port MORVESSA_WATCH_INTERVAL_S=2 \
-  exec "$wine_run" "$app_dir/morvessa.exe" >"$work/program.log" 2>&1) &
-program_pid=$!
-pids+=("$program_pid")
-window=$(timeout 40 xdotool search --sync --onlyvisible --name '^Morvessa\(' | head -n 1) || true
-if [ -z "$window" ]; then
-  # As in the window's own end-to-end test: a Wine desktop that did not
-  # start in a fresh prefix is no fault of the window.
-  grep -q "GET " "$work/server.log" || { echo "SKIP: Wine made no window and the program sent nothing within 40 s"; exit 77; }
+MORVESSA_WATCH_INTERVAL_S=2 start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:$port"
+window=$(timeout 40 xdotool search --sync --onlyvisible --name '^Morvessa\(' | head -n 1) ||
   fail "the window did not appear"
-fi
 [ "$(checks)" -eq 1 ] || fail "the start-up query did not reach the server once"
 echo "ok: the start-up query showed the repair"
 
@@ -132,9 +87,7 @@ fi
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers Escape
-wait_for 15 bash -c "! kill -0 $program_pid 2>/dev/null" || fail "Esc did not end the program"
-status=0
-wait "$program_pid" || status=$?
+wait_for_program_exit 15
 [ "$status" -eq 0 ] || fail "exit code $status, expected 0"
 echo "ok: Esc ended the program with 0"
 echo "PASS"

@@ -35,13 +35,8 @@ class Win32MainWindowTest : public ::testing::Test {
     frameClass.hInstance = GetModuleHandleW(nullptr);
     frameClass.lpszClassName = L"MorvessaTestFrame";
     RegisterClassW(&frameClass);
-    // In a fresh Wine prefix the desktop may still be starting (it takes
-    // seconds), and until it runs a top-level window can fail to be made.
-    for (int tries = 0; tries < 300 && frame_ == nullptr; ++tries) {
-      frame_ = CreateWindowExW(0, L"MorvessaTestFrame", L"test", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, 600, 400,
-                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-      if (frame_ == nullptr) Sleep(200);
-    }
+    frame_ = CreateWindowExW(0, L"MorvessaTestFrame", L"test", WS_OVERLAPPED | WS_CLIPCHILDREN, 0, 0, 600, 400,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   }
   static void TearDownTestSuite() {
     if (frame_ != nullptr) DestroyWindow(frame_);
@@ -162,24 +157,30 @@ TEST(PhoneEditText, PrefixWithinGbkBytesKeepsSurrogatePairsWhole) {
 
 TEST_F(Win32MainWindowTest, EverySizeScalesWithTheDpi) {
   struct Size {
-    int width, height, dateColumn;
+    int width, height, dateColumn, columns;
   };
   auto measure = [&] {
     RECT place{};
     GetWindowRect(window_->PhoneEdit(), &place);
     return Size{place.right - place.left, place.bottom - place.top,
-                ListView_GetColumnWidth(window_->ReportList(), kDateColumn)};
+                ListView_GetColumnWidth(window_->ReportList(), kDateColumn),
+                ListView_GetColumnWidth(window_->ReportList(), kDateColumn) +
+                    ListView_GetColumnWidth(window_->ReportList(), kProgressColumn)};
   };
   window_->ApplyDpi(96);
   const Size base = measure();
   EXPECT_EQ(base.width, 144);
   EXPECT_EQ(base.height, 20);
-  EXPECT_EQ(base.dateColumn, 125);
+  // 125 pixels, or wider where the font would cut a date in bold short; the
+  // progress column gives up what the date column takes.
+  EXPECT_GE(base.dateColumn, 125);
+  EXPECT_EQ(base.columns, 525);
   window_->ApplyDpi(192);  // 200 %, as WM_DPICHANGED asks for it
   const Size doubled = measure();
   EXPECT_EQ(doubled.width, 288);
   EXPECT_EQ(doubled.height, 40);
-  EXPECT_EQ(doubled.dateColumn, 250);
+  EXPECT_GE(doubled.dateColumn, 250);
+  EXPECT_GT(doubled.dateColumn, base.dateColumn * 3 / 2) << "the date column grows with the font";
   const auto font = reinterpret_cast<HFONT>(SendMessageW(window_->PhoneEdit(), WM_GETFONT, 0, 0));
   LOGFONTW logFont{};
   ASSERT_NE(GetObjectW(font, sizeof logFont, &logFont), 0);

@@ -1,0 +1,79 @@
+# Shell helpers for the end-to-end runs of morvessa.exe under Wine, sourced
+# by the tests/win/e2e_*_wine.sh scripts. The script must run inside
+# script/wine-session: its prefix, its wineserver and its X display (Wine's
+# desktop is bound to the display it started with, so the programs of a test
+# use the session's display and start no X server of their own).
+#
+# Sourcing exits 77 (skipped) when the session has no X display (Xvfb is not
+# installed) or xdotool or iconv is missing, and 2 outside a Wine session.
+# After it, everything x_demo_session.sh gives is there ($work, `pids`,
+# wait_for, first_repair, start_demo_server), and:
+#   wine_run              cmake/wine-run.sh, every Wine run with a time limit
+#   fail MESSAGE          prints MESSAGE, the visible windows and the logs in
+#                         $work, exits 1 (so does any command that fails
+#                         outside a test)
+#   now_ms, seconds MS    the clock in milliseconds; MS printed as seconds
+#   start_wine_program EXE SERVER
+#                         starts EXE from $work with MORVESSA_SERVER=SERVER,
+#                         output to $work/program.log; sets program_pid and
+#                         started_ms
+#   visible_windows NAME  the ids of the visible windows whose name matches
+#                         the regular expression NAME, one a line
+#   wait_for_program_exit SECONDS
+#                         waits for program_pid to end; sets status (its exit
+#                         code); fails when it is still running
+
+for tool in xdotool iconv; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+if [ -z "${WINEPREFIX:-}" ]; then
+  echo "run this through script/wine-session" >&2
+  exit 2
+fi
+if [ -z "${DISPLAY:-}" ]; then
+  echo "SKIP: the Wine session has no X display (Xvfb is not installed)"
+  exit 77
+fi
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_demo_session.sh"
+
+wine_run=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../cmake" && pwd)/wine-run.sh
+export MORVESSA_WINE_TIMEOUT=${MORVESSA_WINE_TIMEOUT:-90}
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- visible windows:"
+  local id log
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "$id $(xdotool getwindowname "$id" 2>/dev/null)"
+  done
+  for log in "$work"/*.log; do
+    [ -e "$log" ] || continue
+    echo "--- $(basename "$log"):"
+    cat "$log"
+  done
+  exit 1
+}
+
+# A command that fails outside a test (an xdotool call on a window that has
+# gone, say) ends the script as a failure that says where.
+set -E
+trap 'fail "line $LINENO: \"$BASH_COMMAND\" exited with status $?"' ERR
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+seconds() { printf '%d.%02d' $(($1 / 1000)) $(($1 % 1000 / 10)); }
+
+start_wine_program() {
+  started_ms=$(now_ms)
+  (cd "$work" && MORVESSA_SERVER=$2 exec "$wine_run" "$1" >"$work/program.log" 2>&1) &
+  program_pid=$!
+  pids+=("$program_pid")
+}
+
+visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+
+wait_for_program_exit() {
+  wait_for "$1" bash -c "! kill -0 $program_pid 2>/dev/null" || fail "the program did not end within $1 s"
+  status=0
+  wait "$program_pid" || status=$?
+}
