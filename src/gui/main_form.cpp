@@ -49,7 +49,12 @@ MainForm::MainForm(QWidget* parent)
   // Watching, in the free area right of 按钮1 and 选择框1.
   autoRefreshBox_ = Place(new QCheckBox(QStringLiteral("自动刷新"), this), "选择框2", 246, 80, 100, 24);
   lastCheckLabel_ = Place(new SingleLineLabel(QString(), this), "标签4", 340, 16, 196, 24);
-  statusLabel_ = Place(new SingleLineLabel(QString(), this), "标签5", 340, 48, 196, 24);
+  // Two lines, down to the row of the check boxes: a failed check's
+  // sentence is longer than one line of this width.
+  statusLabel_ = Place(new QLabel(this), "标签5", 340, 46, 196, 34);
+  statusLabel_->setTextFormat(Qt::PlainText);
+  statusLabel_->setWordWrap(true);
+  statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   // The LOT box takes text of any length, from the user and the program.
   lotEdit_->setMaxLength(std::numeric_limits<int>::max());

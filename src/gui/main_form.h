@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -58,7 +59,7 @@ class MainForm : public QWidget {
   // Watching: 自动刷新, "上次查询：…" and the status label.
   QCheckBox* autoRefreshBox() const { return autoRefreshBox_; }
   SingleLineLabel* lastCheckLabel() const { return lastCheckLabel_; }
-  SingleLineLabel* statusLabel() const { return statusLabel_; }
+  QLabel* statusLabel() const { return statusLabel_; }
 
  protected:
   // Esc closes the window and Enter does nothing, whatever control has the
@@ -82,7 +83,7 @@ class MainForm : public QWidget {
   ReportList* reportList_;
   QCheckBox* autoRefreshBox_;
   SingleLineLabel* lastCheckLabel_;
-  SingleLineLabel* statusLabel_;
+  QLabel* statusLabel_;
 
   bool busy_ = false;
   QPointer<QWidget> focusBeforeBusy_;

@@ -306,6 +306,9 @@ void Win32MainWindow::SetBusy(bool busy) {
   for (HWND control : {lotEdit_, phoneEdit_, queryButton_, autoQueryBox_}) {
     EnableWindow(control, busy ? FALSE : TRUE);
   }
+  // A disabled control keeps no focus: the list takes it, so that Tab and
+  // the keys still reach the window while it is busy.
+  if (busy && GetFocus() == nullptr && GetActiveWindow() == frame_) SetFocus(reportList_);
   if (!busy) {
     if (focusBeforeBusy_ != nullptr && IsWindow(focusBeforeBusy_) && GetFocus() != focusBeforeBusy_ &&
         GetActiveWindow() == frame_) {

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QToolTip>
@@ -29,6 +30,7 @@ QImage Render(SingleLineLabel& label) {
 // The kind of `control` and the text it shows, e.g. "button 查询".
 QString KindAndText(QWidget* control) {
   if (auto* label = dynamic_cast<SingleLineLabel*>(control)) return "label " + label->text();
+  if (auto* label = dynamic_cast<QLabel*>(control)) return (label->wordWrap() ? "wrapping label " : "label ") + label->text();
   if (auto* phone = dynamic_cast<morvessa::gui::PhoneDigitsEdit*>(control)) return "phone " + phone->text();
   if (auto* edit = dynamic_cast<QLineEdit*>(control)) return "edit " + edit->text();
   if (auto* check = dynamic_cast<QCheckBox*>(control)) return "check " + check->text();
@@ -104,7 +106,7 @@ class MainFormTest : public QObject {
     QTest::newRow("超级列表框1") << u"超级列表框1"_qs << u"分组框1"_qs << QRect(4, 46, 530, 162) << "list ";
     QTest::newRow("选择框2") << u"选择框2"_qs << "" << QRect(246, 80, 100, 24) << u"check 自动刷新"_qs;
     QTest::newRow("标签4") << u"标签4"_qs << "" << QRect(340, 16, 196, 24) << "label ";
-    QTest::newRow("标签5") << u"标签5"_qs << "" << QRect(340, 48, 196, 24) << "label ";
+    QTest::newRow("标签5") << u"标签5"_qs << "" << QRect(340, 46, 196, 34) << "wrapping label ";
   }
   void controlsHaveTheirNamesParentsPlacesAndTexts() {
     QFETCH(QString, name);
