@@ -149,7 +149,7 @@ std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
 }
 
 std::unique_ptr<HttpConnection> HttpSession::Connect(const std::string& host, int port) const {
-  if (!HostIsUsable(host) || port < 0 || port > 65535) return nullptr;
+  if (!EndpointIsUsable(host, port)) return nullptr;
   auto settings = std::make_shared<HttpConnection::Settings>();
   settings->agent = settings_->agent;
   settings->httpProxy = settings_->httpProxy;

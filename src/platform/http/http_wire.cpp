@@ -19,6 +19,10 @@ bool HostIsUsable(const std::string& host) {
   });
 }
 
+bool EndpointIsUsable(const std::string& host, int port) {
+  return HostIsUsable(host) && port >= 0 && port <= 65535;
+}
+
 std::string EncodeRequestTarget(const std::string& objectName) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string target;

@@ -19,6 +19,10 @@ std::string EncodeRequestTarget(const std::string& objectName);
 // "#", "@", "\", blanks or control bytes.
 bool HostIsUsable(const std::string& host);
 
+// True when a connection to `host` at `port` may be opened: a usable host
+// and a port from 0 (the scheme's own) to 65535.
+bool EndpointIsUsable(const std::string& host, int port);
+
 // The non-empty lines of a request header block. Lines are separated by
 // "\r\n"; a lone CR or LF also ends a line, so that no header can smuggle a
 // line break onto the wire.
