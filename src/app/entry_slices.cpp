@@ -113,6 +113,30 @@ std::size_t FindEntryOpening(std::string_view page, std::size_t from) {
   return std::string_view::npos;
 }
 
+std::size_t SafeCut(std::string_view page, std::size_t from) {
+  // The last four line ends found, oldest first.
+  std::size_t lineEnds[4] = {};
+  std::size_t count = 0;
+  std::size_t at = from;
+  while (at < page.size()) {
+    const void* found = std::memchr(page.data() + at, '\n', page.size() - at);
+    if (found == nullptr) break;
+    const auto lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - page.data());
+    if (count == 4) {
+      std::copy(lineEnds + 1, lineEnds + 4, lineEnds);
+      count = 3;
+    }
+    lineEnds[count++] = lineEnd;
+    // An opening holds no LF, so one in the three lines lies before their
+    // last LF.
+    if (count == 4 && FindEntryOpening(page.substr(0, lineEnd), lineEnds[0] + 1) == std::string_view::npos) {
+      return lineEnd + 1;
+    }
+    at = lineEnd + 1;
+  }
+  return std::string_view::npos;
+}
+
 std::optional<std::size_t> EntrySlices::SliceEnd(std::size_t opening) {
   // Forget the line ends before this opening's line; find the missing ones.
   std::size_t kept = 0;

@@ -35,6 +35,14 @@ std::string_view EntryOpening();
 // ignored; std::string_view::npos when there is none.
 std::size_t FindEntryOpening(std::string_view page, std::size_t from);
 
+// The first offset at or after `from` where the page can be cut in two
+// whose slices, walked apart, give the slices of the whole page: just after
+// an LF, with no opening in the three lines before it. No match can then
+// cross the cut (a match holds three LFs after its opening), and the walk
+// after the cut starts clean (an LF is a whole character). npos when there
+// is no such place.
+std::size_t SafeCut(std::string_view page, std::size_t from);
+
 // A piece of the page: bytes [begin, end). `end` is just after an LF, or the
 // page's size.
 struct PageSlice {

@@ -1,9 +1,14 @@
 #include "app/page_analysis.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <memory>
 #include <utility>
 
+#include "app/entry_reader.h"
 #include "app/entry_slices.h"
+#include "app/side_by_side.h"
 #include "extract/regex_object.h"
 #include "extract/text_between.h"
 #include "platform/memory/large_pages.h"
@@ -33,6 +38,17 @@ const SummaryMarkers kSummaryFields[3] = {
 // read alone.
 constexpr std::size_t kBatchBytes = 64 * 1024;
 
+// Pages from this size on are read on two threads: below it, starting a
+// thread costs more than it saves.
+constexpr std::size_t kSplitPageBytes = std::size_t{1} << 20;
+
+// While a page arrives, its entries are read a part at a time, each time at
+// least this much more has arrived: enough that a part's set-up does not
+// count, little enough that the reading keeps pace with the arrival. The cut
+// that ends a part is looked for in the last kCutSearchBytes that arrived.
+constexpr std::size_t kArrivingPartBytes = std::size_t{1} << 20;
+constexpr std::size_t kCutSearchBytes = std::size_t{64} << 10;
+
 // Runs the progress pattern over `target` and calls `take(regex, n)` for
 // every match n (1-based), in page order. False when the engine failed (none
 // made, or the scan hit its limits).
@@ -54,6 +70,7 @@ class EntryList {
     Text date = regex.SubmatchText(n, 1, unusedPosition);
     entries_.push_back({std::move(date), regex.SubmatchText(n, 2, unusedPosition)});
   }
+  void Add(std::string_view date, std::string_view progress) { entries_.push_back({Text(date), Text(progress)}); }
   std::size_t Count() const { return entries_.size(); }
 
   // Makes room at once for `entries` entries, a sixteenth more for pages
@@ -84,6 +101,12 @@ class EntryTexts {
     regex.AppendSubmatchText(n, 2, bytes_);
     ends_.push_back(bytes_.size());
   }
+  void Add(std::string_view date, std::string_view progress) {
+    bytes_.append(date);
+    ends_.push_back(bytes_.size());
+    bytes_.append(progress);
+    ends_.push_back(bytes_.size());
+  }
   std::size_t Count() const { return ends_.size() / 2; }
 
   // Makes room at once for `entries` entries of the size seen so far, with
@@ -99,8 +122,13 @@ class EntryTexts {
 
   std::vector<ProgressEntry> Entries() const {
     std::vector<ProgressEntry> entries;
-    entries.reserve(Count());
-    platform::ProvideNow(entries.data(), entries.capacity() * sizeof(ProgressEntry));
+    AppendEntriesTo(entries);
+    return entries;
+  }
+  // Appends the entries to `entries`.
+  void AppendEntriesTo(std::vector<ProgressEntry>& entries) const {
+    entries.reserve(entries.size() + Count());
+    platform::ProvideNow(entries.data() + entries.size(), Count() * sizeof(ProgressEntry));
     const std::string_view bytes(bytes_);
     std::size_t begin = 0;
     for (std::size_t i = 0; i < ends_.size(); i += 2) {
@@ -109,7 +137,6 @@ class EntryTexts {
       entries.push_back({Text(bytes.substr(begin, dateEnd - begin)), Text(bytes.substr(dateEnd, progressEnd - dateEnd))});
       begin = progressEnd;
     }
-    return entries;
   }
 
  private:
@@ -122,23 +149,43 @@ class EntryTexts {
 // fit the slicing or the engine failed on a batch: the whole-page scan then
 // decides, so that a page the engine cannot read gives what it gives there,
 // not the entries of some batches only.
+//
+// A slice whose texts are plain is read straight from its bytes
+// (entry_reader.h); the others are gathered into batches for the engine.
+// Entries reach `found` in page order: a batch is scanned before the entries
+// of a slice read after it are added.
 template <typename Found>
 bool EntriesOfSlices(RegexObject& regex, std::string_view page, Found& found) {
   const auto take = [&found](const RegexObject& scanned, int n) { found.Append(scanned, n); };
   EntrySlices slices(page);
   Text batch;
+  EntryReader reader;
+  std::vector<EntrySpan> spans;
   bool reserved = false;
+  const std::size_t foundBefore = found.Count();
   while (const auto slice = slices.Next()) {
+    // Once a little of the page is read, its density of entries is known.
+    if (!reserved && batch.empty() && slice->begin >= kBatchBytes && found.Count() > foundBefore) {
+      const double perByte = static_cast<double>(found.Count() - foundBefore) / static_cast<double>(slice->begin);
+      found.ReserveFor(foundBefore + static_cast<std::size_t>(perByte * static_cast<double>(page.size())));
+      reserved = true;
+    }
     const std::string_view piece = page.substr(slice->begin, slice->end - slice->begin);
+    spans.clear();
+    if (reader.Read(piece, spans)) {
+      if (!batch.empty()) {
+        if (!ScanEntries(regex, std::move(batch), take)) return false;
+        batch.clear();  // a moved-from string is valid but unspecified
+      }
+      for (const EntrySpan& span : spans) {
+        found.Add(piece.substr(span.dateBegin, span.dateEnd - span.dateBegin),
+                  piece.substr(span.progressBegin, span.progressEnd - span.progressBegin));
+      }
+      continue;
+    }
     if (!batch.empty() && batch.size() + piece.size() > kBatchBytes) {
       if (!ScanEntries(regex, std::move(batch), take)) return false;
-      batch.clear();  // a moved-from string is valid but unspecified
-      // After the first batch the page's density of entries is known.
-      if (!reserved) {
-        const double perByte = static_cast<double>(found.Count()) / static_cast<double>(slice->begin);
-        found.ReserveFor(static_cast<std::size_t>(perByte * static_cast<double>(page.size())));
-        reserved = true;
-      }
+      batch.clear();
     }
     if (batch.empty()) batch.reserve(std::max(kBatchBytes, piece.size()));
     batch.append(piece);
@@ -147,32 +194,83 @@ bool EntriesOfSlices(RegexObject& regex, std::string_view page, Found& found) {
   return batch.empty() || ScanEntries(regex, std::move(batch), take);
 }
 
+// The entries of `page` into `found`, as EntriesOfSlices finds them, with a
+// regular-expression object of the calling thread's own.
+template <typename Found>
+bool EntriesOf(std::string_view page, Found& found) {
+  RegexObject regex;
+  return EntriesOfSlices(regex, page, found);
+}
+
+// The summary cells of a page.
+std::array<Text, 3> SummaryOf(const Text& page) {
+  std::array<Text, 3> summary;
+  for (std::size_t i = 0; i < summary.size(); ++i) {
+    summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
+  }
+  return summary;
+}
+
+// Reads `page` into halves[0], or, from kSplitPageBytes on, cut in two near
+// its middle where no match crosses the cut (SafeCut), into both halves side
+// by side. Each half gathers its texts in one buffer (EntryTexts), so the
+// thread that reads the second half makes no allocation per entry, whose
+// memory would come from a heap of its own and be given back from another
+// thread. False when the whole-page scan must decide.
+bool ReadSideBySide(std::string_view page, std::array<EntryTexts, 2>& halves) {
+  const std::size_t cut = page.size() >= kSplitPageBytes ? SafeCut(page, page.size() / 2) : std::string_view::npos;
+  if (cut == std::string_view::npos) return EntriesOf(page, halves[0]);
+  bool firstRead = false;
+  bool secondRead = false;
+  RunSideBySide([&] { firstRead = EntriesOf(page.substr(0, cut), halves[0]); },
+                [&] { secondRead = EntriesOf(page.substr(cut), halves[1]); });
+  return firstRead && secondRead;
+}
+
+// The entries of texts gathered part by part, in the order given.
+std::vector<ProgressEntry> EntriesOfParts(std::initializer_list<const EntryTexts*> parts) {
+  std::size_t count = 0;
+  for (const EntryTexts* part : parts) count += part->Count();
+  std::vector<ProgressEntry> entries;
+  entries.reserve(count);
+  for (const EntryTexts* part : parts) part->AppendEntriesTo(entries);
+  return entries;
+}
+
+// The entries of `page`, read from its slices; false when the whole-page
+// scan must decide. `release`, when not null, is the page itself, let go
+// before the entries are made. A small page is read into `Found` straight
+// away; a big one side by side (ReadSideBySide).
+template <typename Found>
+bool EntriesOfPage(std::string_view page, Text* release, std::vector<ProgressEntry>& entries) {
+  if (page.size() < kSplitPageBytes) {
+    Found found;
+    if (!EntriesOf(page, found)) return false;
+    if (release != nullptr) Text().swap(*release);
+    entries = found.Entries();
+    return true;
+  }
+  std::array<EntryTexts, 2> halves;
+  if (!ReadSideBySide(page, halves)) return false;
+  if (release != nullptr) Text().swap(*release);
+  entries = EntriesOfParts({&halves[0], &halves[1]});
+  return true;
+}
+
 // What both forms of AnalysePage do; `release`, when not null, is the page
 // itself, which is let go once nothing more is read from it.
 template <typename Found>
 PageContent Analyse(const Text& page, Text* release) {
   PageContent content;
-  for (std::size_t i = 0; i < content.summary.size(); ++i) {
-    content.summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
-  }
-  RegexObject regex;
-  Found found;
-  if (!EntriesOfSlices(regex, page, found)) {
-    content.entries = WholePageEntries(page);
-    return content;
-  }
-  if (release != nullptr) Text().swap(*release);
-  content.entries = found.Entries();
+  content.summary = SummaryOf(page);
+  if (!EntriesOfPage<Found>(page, release, content.entries)) content.entries = WholePageEntries(page);
   return content;
 }
 
 }  // namespace
 
 const Text& ProgressPattern() {
-  static const Text kPattern = Text(EntryOpening()) + Gbk("(.*?)</td>\r\n"
-                                                          "        <td>\r\n"
-                                                          "        \r\n"
-                                                          " (.*?\\。)<*?");
+  static const Text kPattern = Text(EntryOpening()) + "(.*?)" + Text(AfterDateCell()) + Gbk("(.*?\\。)<*?");
   return kPattern;
 }
 
@@ -181,6 +279,63 @@ PageContent AnalysePage(const Text& page) { return Analyse<EntryList>(page, null
 PageContent AnalysePage(Text&& page) {
   if (page.size() < kReleasedPageBytes) return Analyse<EntryList>(page, nullptr);
   return Analyse<EntryTexts>(page, &page);
+}
+
+// What ArrivingPage keeps between reads: the entries read so far, from the
+// part of the body before `readUpTo`.
+struct ArrivingPage::Progress {
+  RegexObject regex;
+  EntryTexts read;
+  std::size_t readUpTo = 0;
+  std::size_t declaredBytes = 0;  // the body's declared length, 0 if unknown
+  bool reserved = false;          // room made for the texts of the whole body
+  bool failed = false;            // a part needs the whole-page scan
+};
+
+ArrivingPage::ArrivingPage() : progress_(std::make_unique<Progress>()) {}
+ArrivingPage::~ArrivingPage() = default;
+
+void ArrivingPage::AnswerStarted(std::size_t declaredBytes) {
+  progress_ = std::make_unique<Progress>();
+  progress_->declaredBytes = declaredBytes;
+}
+
+void ArrivingPage::BodyArrived(std::string_view body) {
+  Progress& progress = *progress_;
+  if (progress.failed || body.size() - progress.readUpTo < kArrivingPartBytes) return;
+  // The last place to cut in what has arrived, looked for near its end.
+  const std::size_t from = std::max(progress.readUpTo, body.size() - std::min(body.size(), kCutSearchBytes));
+  const std::size_t cut = SafeCut(body, from);
+  if (cut == std::string_view::npos) return;
+  progress.failed = !EntriesOfSlices(progress.regex, body.substr(progress.readUpTo, cut - progress.readUpTo),
+                                     progress.read);
+  progress.readUpTo = cut;
+  // After the first part the body's density of entries is known: room for
+  // the texts of the whole body, at once, so that they are not moved again
+  // and again as they grow.
+  if (!progress.reserved && progress.declaredBytes > cut && progress.read.Count() > 0) {
+    const double perByte = static_cast<double>(progress.read.Count()) / static_cast<double>(cut);
+    progress.read.ReserveFor(static_cast<std::size_t>(perByte * static_cast<double>(progress.declaredBytes)));
+    progress.reserved = true;
+  }
+}
+
+PageContent ArrivingPage::Finish(Text&& page, bool pageIsBody) {
+  const std::unique_ptr<Progress> progress = std::move(progress_);
+  progress_ = std::make_unique<Progress>();
+  if (!pageIsBody || progress->failed || progress->readUpTo == 0 || page.size() < progress->readUpTo) {
+    return AnalysePage(std::move(page));
+  }
+  PageContent content;
+  content.summary = SummaryOf(page);
+  std::array<EntryTexts, 2> rest;
+  if (!ReadSideBySide(std::string_view(page).substr(progress->readUpTo), rest)) {
+    content.entries = WholePageEntries(page);
+    return content;
+  }
+  Text().swap(page);
+  content.entries = EntriesOfParts({&progress->read, &rest[0], &rest[1]});
+  return content;
 }
 
 std::vector<ProgressEntry> WholePageEntries(const Text& page) {

@@ -101,11 +101,12 @@ TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanOnTrickyPages) {
   }
 }
 
-// Many entries, so that the slices fill many batches and a page handed over
+// Many entries (more than kReleasedPageBytes of them), so that the slices
+// fill many batches, the page is read in two halves and a page handed over
 // is let go before its entries are made, with the markup written in varying
 // letter case and a few entries the pattern rejects.
-TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanAcrossBatches) {
-  std::mt19937 random(7);
+Text BigPage(unsigned seed) {
+  std::mt19937 random(seed);
   Text page = "<html>\r\n";
   for (int i = 0; page.size() <= kReleasedPageBytes; ++i) {
     Text opening = kOpening;
@@ -115,8 +116,81 @@ TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanAcrossBatches) {
     const Text text = random() % 10 == 0 ? Gbk("没有句号") : Gbk("第") + std::to_string(i) + Gbk("条。");
     page += "      <tr>\r\n" + Entry("2026-01-" + std::to_string(i), text, opening) + "      </tr>\r\n";
   }
+  return page;
+}
+
+TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanAcrossBatches) {
+  const Text page = BigPage(7);
   ASSERT_TRUE(PageFitsSlices(page));
   ExpectSameEntries(page);
+  // Openings on every line around the middle leave the halves' cut to be
+  // made further on.
+  Text dense = page.substr(0, page.size() / 2);
+  for (int i = 0; i < 1000; ++i) dense += kOpening + Gbk("第") + std::to_string(i) + "</td>\r\n";
+  ExpectSameEntries(dense + page.substr(page.size() / 2));
+}
+
+// Where SafeCut may cut: just after an LF with no opening in the three lines
+// before it.
+TEST(PageAnalysisSlicesTest, SafeCutLeavesTheLinesOfAnEntryTogether) {
+  const Text line = "x\r\n";
+  // Five lines, the opening on the first, the match ending on the fourth.
+  const Text entry = Entry("d", Gbk("甲。"));
+  const std::size_t afterFourthLine = entry.rfind("        </td>");
+  const struct {
+    const char* name;
+    Text page;
+    std::size_t from;
+    std::size_t cut;
+  } cases[] = {
+      {"plain lines", line + line + line + line + line, 0, 4 * line.size()},
+      {"inside an entry, after its match", entry + line, 0, afterFourthLine},
+      {"from inside a line", line + line + line + line + line, 1, 4 * line.size()},
+      {"from past the first line", line + line + line + line + line, 3, 5 * line.size()},
+      {"an opening on every line", kOpening + "\n" + kOpening + "\n" + kOpening + "\n" + kOpening + "\n",
+       0, std::string_view::npos},
+      {"no line end", "x", 0, std::string_view::npos},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SafeCut(c.page, c.from), c.cut);
+  }
+}
+
+// A page read while it arrives, in pieces of any size, gives what the page
+// read at once gives, also when the watched body is not the page in the end.
+TEST(PageAnalysisSlicesTest, APageReadWhileItArrivesGivesTheSame) {
+  const Text page = BigPage(11);
+  const Text unfit = page.substr(0, page.size() / 2) + "\x81" + page.substr(page.size() / 2);
+  const Text other = BigPage(12);
+  const auto feed = [](ArrivingPage& arriving, const Text& body, std::size_t piece, std::size_t upTo) {
+    arriving.AnswerStarted(body.size());
+    for (std::size_t size = std::min(piece, upTo);; size = std::min(size + piece, upTo)) {
+      arriving.BodyArrived(std::string_view(body).substr(0, size));
+      if (size == upTo) break;
+    }
+  };
+  for (const std::size_t piece : {std::size_t{100} << 10, std::size_t{256} << 10, std::size_t{3} << 20}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    ArrivingPage arriving;
+    feed(arriving, page, piece, page.size());
+    EXPECT_EQ(arriving.Finish(Text(page), true), AnalysePage(page));
+    // A re-fetch: the first answer's body is forgotten.
+    feed(arriving, other, piece, other.size() / 2);
+    feed(arriving, page, piece, page.size());
+    EXPECT_EQ(arriving.Finish(Text(page), true), AnalysePage(page));
+    // The page is not the body watched (converted), or only its start (cut
+    // at a NUL).
+    feed(arriving, other, piece, other.size());
+    EXPECT_EQ(arriving.Finish(Text(page), false), AnalysePage(page));
+    feed(arriving, page, piece, page.size());
+    const Text start = page.substr(0, page.size() / 3);
+    EXPECT_EQ(arriving.Finish(Text(start), true), AnalysePage(start));
+    // A part of the body that does not fit the slicing: the whole page is
+    // scanned.
+    feed(arriving, unfit, piece, unfit.size());
+    EXPECT_EQ(arriving.Finish(Text(unfit), true), AnalysePage(unfit));
+  }
 }
 
 // Random pages put together from pieces of the entry's markup, line ends,

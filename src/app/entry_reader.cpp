@@ -1,0 +1,115 @@
+#include "app/entry_reader.h"
+
+#include <cstring>
+#include <optional>
+
+#include "app/entry_slices.h"
+#include "textops/gbk_round_trip.h"
+
+namespace morvessa {
+namespace {
+
+constexpr std::string_view kAfterDateCell = "</td>\r\n        <td>\r\n        \r\n ";
+constexpr std::size_t kFirstLineEnd = kAfterDateCell.find('\n');
+static_assert(kFirstLineEnd == 6);
+
+// The full stop "。" in code page 936.
+constexpr unsigned char kStopLead = 0xA1;
+constexpr unsigned char kStopTrail = 0xA3;
+
+unsigned char Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
+
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Whether `text` at `at` holds AfterDateCell, ASCII letters in either case.
+bool AfterDateCellAt(std::string_view text, std::size_t at) {
+  if (text.size() - at < kAfterDateCell.size()) return false;
+  for (std::size_t i = 0; i < kAfterDateCell.size(); ++i) {
+    unsigned char c = Byte(text, at + i);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if (c != static_cast<unsigned char>(kAfterDateCell[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view AfterDateCell() { return kAfterDateCell; }
+
+bool EntryReader::RoundTrips(unsigned char lead, unsigned char trail) {
+  const std::bitset<256>*& row = rows_[lead - 0x81];
+  if (row == nullptr) row = &GbkRoundTripRow(lead);
+  return (*row)[trail];
+}
+
+// Whether [begin, end) is plain: ASCII bytes and pairs that come back
+// unchanged, the last pair ending at `end`.
+bool EntryReader::IsPlain(std::string_view text, std::size_t begin, std::size_t end) {
+  std::size_t at = begin;
+  while (at < end) {
+    const unsigned char c = Byte(text, at);
+    if (c < 0x80) {
+      ++at;
+    } else if (IsLeadByte(c) && at + 1 < end && RoundTrips(c, Byte(text, at + 1))) {
+      at += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Looks for the first full stop from `begin`, character by character, before
+// the next LF; `end` is set just after it when found.
+EntryReader::ProgressText EntryReader::ReadProgressText(std::string_view text, std::size_t begin,
+                                                      std::size_t& end) {
+  std::size_t at = begin;
+  while (at < text.size()) {
+    const unsigned char c = Byte(text, at);
+    if (c < 0x80) {
+      if (c == '\n') return ProgressText::NoStop;
+      ++at;
+      continue;
+    }
+    if (!IsLeadByte(c) || at + 1 >= text.size()) return ProgressText::NotPlain;
+    const unsigned char trail = Byte(text, at + 1);
+    at += 2;
+    if (c == kStopLead && trail == kStopTrail) {
+      end = at;
+      return ProgressText::Ended;
+    }
+    if (!RoundTrips(c, trail)) return ProgressText::NotPlain;
+  }
+  return ProgressText::NoStop;
+}
+
+bool EntryReader::Read(std::string_view slice, std::vector<EntrySpan>& spans) {
+  const std::size_t openingSize = EntryOpening().size();
+  std::size_t opening = FindEntryOpening(slice, 0);
+  while (opening != std::string_view::npos) {
+    const std::size_t dateBegin = opening + openingSize;
+    const void* lineEnd = std::memchr(slice.data() + dateBegin, '\n', slice.size() - dateBegin);
+    std::size_t resume = opening + 1;  // where the search goes on after a failed match
+    if (lineEnd != nullptr) {
+      const auto lineEndAt = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - slice.data());
+      const std::size_t dateEnd = lineEndAt - kFirstLineEnd;
+      if (lineEndAt >= dateBegin + kFirstLineEnd && AfterDateCellAt(slice, dateEnd)) {
+        if (!IsPlain(slice, dateBegin, dateEnd)) return false;
+        const std::size_t progressBegin = dateEnd + kAfterDateCell.size();
+        std::size_t progressEnd = 0;
+        switch (ReadProgressText(slice, progressBegin, progressEnd)) {
+          case ProgressText::NotPlain: return false;
+          case ProgressText::NoStop: break;
+          case ProgressText::Ended:
+            spans.push_back({dateBegin, dateEnd, progressBegin, progressEnd});
+            resume = progressEnd;
+            break;
+        }
+      }
+    }
+    opening = FindEntryOpening(slice, resume);
+  }
+  return true;
+}
+
+}  // namespace morvessa
