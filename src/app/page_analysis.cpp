@@ -1,4 +1,5 @@
 #include "app/page_analysis.h"
+#include "app/page_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -38,17 +39,6 @@ const SummaryMarkers kSummaryFields[3] = {
 // read alone.
 constexpr std::size_t kBatchBytes = 64 * 1024;
 
-// Pages from this size on are read on two threads: below it, starting a
-// thread costs more than it saves.
-constexpr std::size_t kSplitPageBytes = std::size_t{1} << 20;
-
-// While a page arrives, its entries are read a part at a time, each time at
-// least this much more has arrived: enough that a part's set-up does not
-// count, little enough that the reading keeps pace with the arrival. The cut
-// that ends a part is looked for in the last kCutSearchBytes that arrived.
-constexpr std::size_t kArrivingPartBytes = std::size_t{1} << 20;
-constexpr std::size_t kCutSearchBytes = std::size_t{64} << 10;
-
 // Runs the progress pattern over `target` and calls `take(regex, n)` for
 // every match n (1-based), in page order. False when the engine failed (none
 // made, or the scan hit its limits).
@@ -85,63 +75,6 @@ class EntryList {
 
  private:
   std::vector<ProgressEntry> entries_;
-};
-
-// The dates and progress texts found so far, one after another in one
-// buffer, made into entries at the end. An entry costs two allocations and
-// 64 bytes more than its texts; gathered like this, the texts of a big page
-// take less than half the memory its entries take, so the page can be let go
-// before the entries are made.
-class EntryTexts {
- public:
-  // Groups 1 (the date) and 2 (the progress text) of match `n`.
-  void Append(const RegexObject& regex, int n) {
-    regex.AppendSubmatchText(n, 1, bytes_);
-    ends_.push_back(bytes_.size());
-    regex.AppendSubmatchText(n, 2, bytes_);
-    ends_.push_back(bytes_.size());
-  }
-  void Add(std::string_view date, std::string_view progress) {
-    bytes_.append(date);
-    ends_.push_back(bytes_.size());
-    bytes_.append(progress);
-    ends_.push_back(bytes_.size());
-  }
-  std::size_t Count() const { return ends_.size() / 2; }
-
-  // Makes room at once for `entries` entries of the size seen so far, with
-  // the same margin as EntryList.
-  void ReserveFor(std::size_t entries) {
-    if (Count() == 0) return;
-    const std::size_t room = entries + entries / 16;
-    bytes_.reserve((bytes_.size() + Count() - 1) / Count() * room);
-    ends_.reserve(2 * room);
-    platform::PreferLargePages(bytes_.data(), bytes_.capacity());
-    platform::PreferLargePages(ends_.data(), ends_.capacity() * sizeof(std::size_t));
-  }
-
-  std::vector<ProgressEntry> Entries() const {
-    std::vector<ProgressEntry> entries;
-    AppendEntriesTo(entries);
-    return entries;
-  }
-  // Appends the entries to `entries`.
-  void AppendEntriesTo(std::vector<ProgressEntry>& entries) const {
-    entries.reserve(entries.size() + Count());
-    platform::ProvideNow(entries.data() + entries.size(), Count() * sizeof(ProgressEntry));
-    const std::string_view bytes(bytes_);
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < ends_.size(); i += 2) {
-      const std::size_t dateEnd = ends_[i];
-      const std::size_t progressEnd = ends_[i + 1];
-      entries.push_back({Text(bytes.substr(begin, dateEnd - begin)), Text(bytes.substr(dateEnd, progressEnd - dateEnd))});
-      begin = progressEnd;
-    }
-  }
-
- private:
-  Text bytes_;
-  std::vector<std::size_t> ends_;  // the end of each date, then of its progress text
 };
 
 // The entries of the page from its candidate slices (entry_slices.h), handed
@@ -202,40 +135,8 @@ bool EntriesOf(std::string_view page, Found& found) {
   return EntriesOfSlices(regex, page, found);
 }
 
-// The summary cells of a page.
-std::array<Text, 3> SummaryOf(const Text& page) {
-  std::array<Text, 3> summary;
-  for (std::size_t i = 0; i < summary.size(); ++i) {
-    summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
-  }
-  return summary;
-}
-
-// Reads `page` into halves[0], or, from kSplitPageBytes on, cut in two near
-// its middle where no match crosses the cut (SafeCut), into both halves side
-// by side. Each half gathers its texts in one buffer (EntryTexts), so the
-// thread that reads the second half makes no allocation per entry, whose
-// memory would come from a heap of its own and be given back from another
-// thread. False when the whole-page scan must decide.
-bool ReadSideBySide(std::string_view page, std::array<EntryTexts, 2>& halves) {
-  const std::size_t cut = page.size() >= kSplitPageBytes ? SafeCut(page, page.size() / 2) : std::string_view::npos;
-  if (cut == std::string_view::npos) return EntriesOf(page, halves[0]);
-  bool firstRead = false;
-  bool secondRead = false;
-  RunSideBySide([&] { firstRead = EntriesOf(page.substr(0, cut), halves[0]); },
-                [&] { secondRead = EntriesOf(page.substr(cut), halves[1]); });
-  return firstRead && secondRead;
-}
-
-// The entries of texts gathered part by part, in the order given.
-std::vector<ProgressEntry> EntriesOfParts(std::initializer_list<const EntryTexts*> parts) {
-  std::size_t count = 0;
-  for (const EntryTexts* part : parts) count += part->Count();
-  std::vector<ProgressEntry> entries;
-  entries.reserve(count);
-  for (const EntryTexts* part : parts) part->AppendEntriesTo(entries);
-  return entries;
-}
+// A page of this size or more is read side by side (ReadSideBySide).
+constexpr std::size_t kSplitPageBytes = std::size_t{1} << 20;
 
 // The entries of `page`, read from its slices; false when the whole-page
 // scan must decide. `release`, when not null, is the page itself, let go
@@ -243,7 +144,7 @@ std::vector<ProgressEntry> EntriesOfParts(std::initializer_list<const EntryTexts
 // away; a big one side by side (ReadSideBySide).
 template <typename Found>
 bool EntriesOfPage(std::string_view page, Text* release, std::vector<ProgressEntry>& entries) {
-  if (page.size() < kSplitPageBytes) {
+  if (page.size() < kSplitPageBytes) {  // ReadSideBySide would read it at once
     Found found;
     if (!EntriesOf(page, found)) return false;
     if (release != nullptr) Text().swap(*release);
@@ -262,12 +163,43 @@ bool EntriesOfPage(std::string_view page, Text* release, std::vector<ProgressEnt
 template <typename Found>
 PageContent Analyse(const Text& page, Text* release) {
   PageContent content;
-  content.summary = SummaryOf(page);
+  content.summary = PageSummary(page);
   if (!EntriesOfPage<Found>(page, release, content.entries)) content.entries = WholePageEntries(page);
   return content;
 }
 
 }  // namespace
+
+bool ReadPart(RegexObject& regex, std::string_view part, EntryTexts& found) {
+  return EntriesOfSlices(regex, part, found);
+}
+
+std::array<Text, 3> PageSummary(const Text& page) {
+  std::array<Text, 3> summary;
+  for (std::size_t i = 0; i < summary.size(); ++i) {
+    summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
+  }
+  return summary;
+}
+
+bool ReadSideBySide(std::string_view page, std::array<EntryTexts, 2>& halves) {
+  const std::size_t cut = page.size() >= kSplitPageBytes ? SafeCut(page, page.size() / 2) : std::string_view::npos;
+  if (cut == std::string_view::npos) return EntriesOf(page, halves[0]);
+  bool firstRead = false;
+  bool secondRead = false;
+  RunSideBySide([&] { firstRead = EntriesOf(page.substr(0, cut), halves[0]); },
+                [&] { secondRead = EntriesOf(page.substr(cut), halves[1]); });
+  return firstRead && secondRead;
+}
+
+std::vector<ProgressEntry> EntriesOfParts(std::initializer_list<const EntryTexts*> parts) {
+  std::size_t count = 0;
+  for (const EntryTexts* part : parts) count += part->Count();
+  std::vector<ProgressEntry> entries;
+  entries.reserve(count);
+  for (const EntryTexts* part : parts) part->AppendEntriesTo(entries);
+  return entries;
+}
 
 const Text& ProgressPattern() {
   static const Text kPattern = Text(EntryOpening()) + "(.*?)" + Text(AfterDateCell()) + Gbk("(.*?\\。)<*?");
@@ -279,63 +211,6 @@ PageContent AnalysePage(const Text& page) { return Analyse<EntryList>(page, null
 PageContent AnalysePage(Text&& page) {
   if (page.size() < kReleasedPageBytes) return Analyse<EntryList>(page, nullptr);
   return Analyse<EntryTexts>(page, &page);
-}
-
-// What ArrivingPage keeps between reads: the entries read so far, from the
-// part of the body before `readUpTo`.
-struct ArrivingPage::Progress {
-  RegexObject regex;
-  EntryTexts read;
-  std::size_t readUpTo = 0;
-  std::size_t declaredBytes = 0;  // the body's declared length, 0 if unknown
-  bool reserved = false;          // room made for the texts of the whole body
-  bool failed = false;            // a part needs the whole-page scan
-};
-
-ArrivingPage::ArrivingPage() : progress_(std::make_unique<Progress>()) {}
-ArrivingPage::~ArrivingPage() = default;
-
-void ArrivingPage::AnswerStarted(std::size_t declaredBytes) {
-  progress_ = std::make_unique<Progress>();
-  progress_->declaredBytes = declaredBytes;
-}
-
-void ArrivingPage::BodyArrived(std::string_view body) {
-  Progress& progress = *progress_;
-  if (progress.failed || body.size() - progress.readUpTo < kArrivingPartBytes) return;
-  // The last place to cut in what has arrived, looked for near its end.
-  const std::size_t from = std::max(progress.readUpTo, body.size() - std::min(body.size(), kCutSearchBytes));
-  const std::size_t cut = SafeCut(body, from);
-  if (cut == std::string_view::npos) return;
-  progress.failed = !EntriesOfSlices(progress.regex, body.substr(progress.readUpTo, cut - progress.readUpTo),
-                                     progress.read);
-  progress.readUpTo = cut;
-  // After the first part the body's density of entries is known: room for
-  // the texts of the whole body, at once, so that they are not moved again
-  // and again as they grow.
-  if (!progress.reserved && progress.declaredBytes > cut && progress.read.Count() > 0) {
-    const double perByte = static_cast<double>(progress.read.Count()) / static_cast<double>(cut);
-    progress.read.ReserveFor(static_cast<std::size_t>(perByte * static_cast<double>(progress.declaredBytes)));
-    progress.reserved = true;
-  }
-}
-
-PageContent ArrivingPage::Finish(Text&& page, bool pageIsBody) {
-  const std::unique_ptr<Progress> progress = std::move(progress_);
-  progress_ = std::make_unique<Progress>();
-  if (!pageIsBody || progress->failed || progress->readUpTo == 0 || page.size() < progress->readUpTo) {
-    return AnalysePage(std::move(page));
-  }
-  PageContent content;
-  content.summary = SummaryOf(page);
-  std::array<EntryTexts, 2> rest;
-  if (!ReadSideBySide(std::string_view(page).substr(progress->readUpTo), rest)) {
-    content.entries = WholePageEntries(page);
-    return content;
-  }
-  Text().swap(page);
-  content.entries = EntriesOfParts({&progress->read, &rest[0], &rest[1]});
-  return content;
 }
 
 std::vector<ProgressEntry> WholePageEntries(const Text& page) {

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "app/main_window.h"
-#include "app/page_analysis.h"
+#include "app/arriving_page.h"
 #include "app/repair_record.h"
 #include "platform/http/cancel_token.h"
 #include "textops/text.h"

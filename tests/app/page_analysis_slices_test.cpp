@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arriving_page.h"
 #include "app/entry_slices.h"
 #include "app/page_analysis.h"
 #include "textops/gbk.h"
