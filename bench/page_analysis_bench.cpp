@@ -32,8 +32,11 @@ const Text& Page(std::int64_t bytes) {
   return page;
 }
 
+// CPU time of the whole process: a big page is read on two threads, and the
+// time of both counts.
 void PageSizes(benchmark::internal::Benchmark* bench) {
   bench->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
+  bench->MeasureProcessCPUTime();
 }
 
 void CountBytes(benchmark::State& state, const Text& page) {
