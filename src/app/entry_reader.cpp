@@ -42,12 +42,13 @@ bool EntryReader::RoundTrips(unsigned char lead, unsigned char trail) {
   return (*row)[trail];
 }
 
-// Whether [begin, end) is plain: ASCII bytes and pairs that come back
-// unchanged, the last pair ending at `end`.
+// Whether [begin, end) is plain: ASCII bytes other than CR and pairs that
+// come back unchanged, the last pair ending at `end`.
 bool EntryReader::IsPlain(std::string_view text, std::size_t begin, std::size_t end) {
   std::size_t at = begin;
   while (at < end) {
     const unsigned char c = Byte(text, at);
+    if (c == '\r') return false;
     if (c < 0x80) {
       ++at;
     } else if (IsLeadByte(c) && at + 1 < end && RoundTrips(c, Byte(text, at + 1))) {
@@ -60,14 +61,18 @@ bool EntryReader::IsPlain(std::string_view text, std::size_t begin, std::size_t 
 }
 
 // Looks for the first full stop from `begin`, character by character, before
-// the next LF; `end` is set just after it when found.
+// the next LF; `end` is set just after it when found. A text with a CR
+// before its full stop is not plain; one without a full stop before the LF
+// has no stop whatever the engine makes of a CR.
 EntryReader::ProgressText EntryReader::ReadProgressText(std::string_view text, std::size_t begin,
                                                       std::size_t& end) {
+  bool carriageReturn = false;
   std::size_t at = begin;
   while (at < text.size()) {
     const unsigned char c = Byte(text, at);
     if (c < 0x80) {
       if (c == '\n') return ProgressText::NoStop;
+      carriageReturn = carriageReturn || c == '\r';
       ++at;
       continue;
     }
@@ -75,6 +80,7 @@ EntryReader::ProgressText EntryReader::ReadProgressText(std::string_view text, s
     const unsigned char trail = Byte(text, at + 1);
     at += 2;
     if (c == kStopLead && trail == kStopTrail) {
+      if (carriageReturn) return ProgressText::NotPlain;
       end = at;
       return ProgressText::Ended;
     }

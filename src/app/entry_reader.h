@@ -14,9 +14,11 @@
 // The engine reads the same text converted to UTF-16 and gives its groups
 // back converted to GBK. Both readings agree whenever each character in the
 // texts read is ASCII or a double-byte character that comes back unchanged
-// from UTF-16 (textops/gbk_round_trip.h). Where one is not (a single high
-// byte, an undefined pair, a lone lead byte), the reader gives up on the
-// slice and the engine reads it.
+// from UTF-16 (textops/gbk_round_trip.h), and no CR comes before the end of
+// a match: engines differ on whether "." matches CR (Wine's stops at it).
+// Where a text is not plain like that (a CR, a single high byte, an
+// undefined pair, a lone lead byte), the reader gives up on the slice and
+// the engine reads it.
 #pragma once
 
 #include <array>

@@ -71,6 +71,8 @@ TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanOnTrickyPages) {
       {"letter case", Entry("1", Gbk("甲。"), upper) + Entry("2", Gbk("乙。"), mixed) + ok},
       {"bare LF lines", ok + kOpening + "d</td>\n        <td>\n        \n " + Gbk("丙。") + "\n" + ok},
       {"CR only lines", kOpening + "d</td>\r        <td>\r        \r " + Gbk("丁。") + "\r" + ok},
+      // "." matches CR in some engines and stops at it in others (Wine's).
+      {"CR inside a date or before the full stop", Entry("d\rx", Gbk("甲。")) + Entry("d", Gbk("乙\r丙。")) + ok},
       {"CR CR LF", kOpening + "d</td>\r\r\n        <td>\r\n        \r\n " + Gbk("戊。") + "\r\n" + ok},
       {"no full stop", Entry("d", Gbk("没有句号")) + ok + Entry("e", Gbk("也没有"))},
       {"several full stops", Entry("d", Gbk("一。二。三。"))},
