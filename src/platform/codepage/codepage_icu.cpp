@@ -73,7 +73,7 @@ std::u16string IcuToUtf16(CodePage codePage, std::string_view input) {
 // reading of the whole text.
 // Markup is mostly ASCII: widens the leading run of bytes below 0x80 of
 // `bytes` into `out`, sixteen at a time where the processor allows, and
-// returns how many it widened (it may stop a little before the run ends).
+// returns its length (0 when the first byte is 0x80 or more).
 std::size_t WidenAsciiRun(const unsigned char* bytes, std::size_t size, char16_t* out) {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -93,6 +93,7 @@ std::size_t WidenAsciiRun(const unsigned char* bytes, std::size_t size, char16_t
     for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char16_t>(bytes[i + k]);
     i += 8;
   }
+  for (; i < size && bytes[i] < 0x80; ++i) out[i] = static_cast<char16_t>(bytes[i]);
   return i;
 }
 
@@ -105,15 +106,9 @@ std::u16string FastGbkToUtf16(std::string_view gbk) {
   while (i < size) {
     const unsigned char b = bytes[i];
     if (b < 0x80) {
-      // Markup: a long run goes sixteen at a time, a short one byte by byte.
       const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, out.data() + written);
-      if (ascii > 0) {
-        i += ascii;
-        written += ascii;
-      } else {
-        out[written++] = static_cast<char16_t>(b);
-        ++i;
-      }
+      i += ascii;
+      written += ascii;
       continue;
     }
     if (i + 1 < size) {
@@ -151,13 +146,8 @@ std::optional<std::size_t> DecodeWellFormedUtf8(std::string_view utf8, char16_t*
     const unsigned char lead = bytes[i];
     if (lead < 0x80) {
       const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, out + written);
-      if (ascii > 0) {
-        i += ascii;
-        written += ascii;
-      } else {
-        out[written++] = static_cast<char16_t>(lead);
-        ++i;
-      }
+      i += ascii;
+      written += ascii;
       continue;
     }
     // The sequence's length, the payload of its lead byte and the range of
