@@ -64,13 +64,6 @@ std::u16string IcuToUtf16(CodePage codePage, std::string_view input) {
   return out;
 }
 
-// GBK to UTF-16 is on the hot path of every regular-expression scan, so the
-// double-byte characters are looked up in the GBK tables. Bytes below 0x80 map to
-// themselves. Every other byte sequence the table does not cover (single high
-// bytes, undefined pairs, a lone lead byte at the end) is handed to ICU as a
-// whole segment that ends before the next byte below 0x40: such a byte is
-// never a trail byte, so ICU's reading of the segment is the same as its
-// reading of the whole text.
 // Markup is mostly ASCII: widens the leading run of bytes below 0x80 of
 // `bytes` into `out`, sixteen at a time where the processor allows, and
 // returns its length (0 when the first byte is 0x80 or more).
@@ -97,6 +90,13 @@ std::size_t WidenAsciiRun(const unsigned char* bytes, std::size_t size, char16_t
   return i;
 }
 
+// GBK to UTF-16 is on the hot path of every regular-expression scan, so the
+// double-byte characters are looked up in the GBK tables. Bytes below 0x80
+// map to themselves. Every other byte sequence the table does not cover
+// (single high bytes, undefined pairs, a lone lead byte at the end) is handed
+// to ICU as a whole segment that ends before the next byte below 0x40: such a
+// byte is never a trail byte, so ICU's reading of the segment is the same as
+// its reading of the whole text.
 std::u16string FastGbkToUtf16(std::string_view gbk) {
   std::u16string out(gbk.size(), u'\0');
   std::size_t written = 0;
