@@ -3,6 +3,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,30 @@ void KeepFreedMemoryForOneQuery(const std::vector<std::string>& args) {
 #endif
 }
 
+// Sanitizer builds end the process normally, so that the leak check runs.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVESSA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVESSA_LEAK_CHECKED 1
+#endif
+#endif
+
+// Ends the process with `status` once the output is out. Nothing left at
+// this point needs an orderly end: the output and any state file are written
+// and closed, and what the exit handlers would do (give back the heap and
+// the regular-expression engine's code, the TLS library's cleanup of its
+// tables) is undone by the end of the process anyway.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+#if defined(MORVESSA_LEAK_CHECKED)
+  std::exit(status);
+#else
+  std::_Exit(status);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,5 +84,5 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   StdioOutput output;
-  return morvessa::tools::RunQueryClient(args, output, &stopRequested);
+  EndProcess(morvessa::tools::RunQueryClient(args, output, &stopRequested));
 }

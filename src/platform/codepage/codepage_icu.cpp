@@ -1,7 +1,10 @@
 // Code-page conversion on ICU: converter "windows-936" (which ICU resolves to
 // windows-936-2000) for GBK, "UTF-8" for UTF-8, Normalizer2 NFC for the
-// composition check. UTF-16 to GBK goes through GbkTables alone, which hold
-// Windows' answer for every unit.
+// composition check. UTF-16 to GBK goes through the GBK tables alone, which
+// hold Windows' answer for every unit; GBK to UTF-16 and well-formed UTF-8 to
+// UTF-16 are answered without ICU too, so that a query whose texts are all
+// covered never opens a converter (the first open costs more than half a
+// millisecond).
 #include <unicode/unorm2.h>
 
 #include <cstdint>
@@ -23,11 +26,17 @@ namespace {
 
 // Opening a converter costs more than converting a short text, and short
 // texts (match groups, constants) are converted often; so each thread keeps
-// one open converter per code page and resets it before every use.
+// one open converter per code page, opened when first needed, and resets it
+// before every use.
 UConverter* CachedConverter(CodePage codePage) {
-  thread_local IcuConverter gbk = OpenIcuConverter(IcuCharset::Gbk);
-  thread_local IcuConverter utf8 = OpenIcuConverter(IcuCharset::Utf8);
-  UConverter* converter = codePage == CodePage::Gbk ? gbk.get() : utf8.get();
+  UConverter* converter = nullptr;
+  if (codePage == CodePage::Gbk) {
+    thread_local IcuConverter gbk = OpenIcuConverter(IcuCharset::Gbk);
+    converter = gbk.get();
+  } else {
+    thread_local IcuConverter utf8 = OpenIcuConverter(IcuCharset::Utf8);
+    converter = utf8.get();
+  }
   if (converter != nullptr) ucnv_reset(converter);
   return converter;
 }
@@ -55,16 +64,9 @@ std::u16string IcuToUtf16(CodePage codePage, std::string_view input) {
   return out;
 }
 
-// GBK to UTF-16 is on the hot path of every regular-expression scan, so the
-// double-byte characters are looked up in GbkTables. Bytes below 0x80 map to
-// themselves. Every other byte sequence the table does not cover (single high
-// bytes, undefined pairs, a lone lead byte at the end) is handed to ICU as a
-// whole segment that ends before the next byte below 0x40: such a byte is
-// never a trail byte, so ICU's reading of the segment is the same as its
-// reading of the whole text.
 // Markup is mostly ASCII: widens the leading run of bytes below 0x80 of
 // `bytes` into `out`, sixteen at a time where the processor allows, and
-// returns how many it widened (it may stop a little before the run ends).
+// returns its length (0 when the first byte is 0x80 or more).
 std::size_t WidenAsciiRun(const unsigned char* bytes, std::size_t size, char16_t* out) {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -84,11 +86,18 @@ std::size_t WidenAsciiRun(const unsigned char* bytes, std::size_t size, char16_t
     for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char16_t>(bytes[i + k]);
     i += 8;
   }
+  for (; i < size && bytes[i] < 0x80; ++i) out[i] = static_cast<char16_t>(bytes[i]);
   return i;
 }
 
+// GBK to UTF-16 is on the hot path of every regular-expression scan, so the
+// double-byte characters are looked up in the GBK tables. Bytes below 0x80
+// map to themselves. Every other byte sequence the table does not cover
+// (single high bytes, undefined pairs, a lone lead byte at the end) is handed
+// to ICU as a whole segment that ends before the next byte below 0x40: such a
+// byte is never a trail byte, so ICU's reading of the segment is the same as
+// its reading of the whole text.
 std::u16string FastGbkToUtf16(std::string_view gbk) {
-  GbkTables& tables = GbkTables::Get();
   std::u16string out(gbk.size(), u'\0');
   std::size_t written = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
@@ -97,19 +106,13 @@ std::u16string FastGbkToUtf16(std::string_view gbk) {
   while (i < size) {
     const unsigned char b = bytes[i];
     if (b < 0x80) {
-      // Markup: a long run goes sixteen at a time, a short one byte by byte.
       const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, out.data() + written);
-      if (ascii > 0) {
-        i += ascii;
-        written += ascii;
-      } else {
-        out[written++] = static_cast<char16_t>(b);
-        ++i;
-      }
+      i += ascii;
+      written += ascii;
       continue;
     }
     if (i + 1 < size) {
-      const char16_t unit = tables.Decode(b, bytes[i + 1]);
+      const char16_t unit = GbkDecode(b, bytes[i + 1]);
       if (unit != u'\0') {
         out[written++] = unit;
         i += 2;
@@ -126,6 +129,65 @@ std::u16string FastGbkToUtf16(std::string_view gbk) {
   }
   out.resize(written);
   return out;
+}
+
+// Well-formed UTF-8 has one reading only, so it is decoded here, without
+// opening ICU's converter. Writes the UTF-16 units of `utf8` to `out` (room
+// for one unit a byte: a sequence never gives more units than it has bytes)
+// and returns their number, or nothing when `utf8` holds an ill-formed
+// sequence anywhere: ICU then reads the whole text, with its own rules for
+// what becomes U+FFFD.
+std::optional<std::size_t> DecodeWellFormedUtf8(std::string_view utf8, char16_t* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
+  std::size_t written = 0;
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, out + written);
+      i += ascii;
+      written += ascii;
+      continue;
+    }
+    // The sequence's length, the payload of its lead byte and the range of
+    // its second byte, which rules out overlong forms, surrogates and code
+    // points above U+10FFFF (the Unicode table of well-formed sequences).
+    std::size_t length = 0;
+    char32_t code = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return std::nullopt;
+    }
+    if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char trail = bytes[i + k];
+      if ((trail & 0xC0) != 0x80) return std::nullopt;
+      code = (code << 6) | (trail & 0x3F);
+    }
+    if (code >= 0x10000) {
+      out[written++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      out[written++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      out[written++] = static_cast<char16_t>(code);
+    }
+    i += length;
+  }
+  return written;
 }
 
 std::u16string ComposeNfc(std::u16string_view input) {
@@ -166,11 +228,11 @@ void AppendGbk(std::string& out, std::uint16_t bytes) {
   out += static_cast<char>(bytes & 0xFF);
 }
 
-void AppendUnit(std::string& out, GbkTables& tables, char16_t unit) {
+void AppendUnit(std::string& out, char16_t unit) {
   if (unit < 0x80) {
     out += static_cast<char>(unit);
   } else {
-    AppendGbk(out, tables.Encode(unit));
+    AppendGbk(out, GbkEncode(unit));
   }
 }
 
@@ -178,10 +240,9 @@ void AppendUnit(std::string& out, GbkTables& tables, char16_t unit) {
 // gives "??"), by the table. Writes to `out`, which has room for two bytes a
 // unit, and returns the number of bytes written.
 std::size_t EncodeGbk(std::u16string_view utf16, char* out) {
-  GbkTables& tables = GbkTables::Get();
   std::size_t written = 0;
   for (const char16_t unit : utf16) {
-    const std::uint16_t bytes = unit < 0x80 ? unit : tables.Encode(unit);
+    const std::uint16_t bytes = unit < 0x80 ? unit : GbkEncode(unit);
     if (bytes >= 0x100) out[written++] = static_cast<char>(bytes >> 8);
     out[written++] = static_cast<char>(bytes & 0xFF);
   }
@@ -224,14 +285,13 @@ std::string ComposingUtf16ToGbk(std::u16string_view utf16) {
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
   if (U_FAILURE(status)) return FastUtf16ToGbk(utf16);
-  GbkTables& tables = GbkTables::Get();
   std::string out;
   out.reserve(utf16.size() * 2);
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     if (i + 1 < utf16.size() && utf16[i + 1] >= 0x300) {
       if (const std::optional<char16_t> composed = ComposedPair(nfc, utf16[i], utf16[i + 1])) {
         // Marks start at U+0300, so nothing composes into ASCII.
-        const std::uint16_t bytes = tables.Encode(*composed);
+        const std::uint16_t bytes = GbkEncode(*composed);
         if (bytes != '?') {
           AppendGbk(out, bytes);
           ++i;
@@ -239,7 +299,7 @@ std::string ComposingUtf16ToGbk(std::u16string_view utf16) {
         }
       }
     }
-    AppendUnit(out, tables, utf16[i]);
+    AppendUnit(out, utf16[i]);
   }
   return out;
 }
@@ -257,7 +317,14 @@ int CopyOut(const std::basic_string<Unit>& converted, Unit* out, int outCapacity
 
 std::u16string GbkToUtf16(std::string_view gbk) { return FastGbkToUtf16(gbk); }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) { return IcuToUtf16(CodePage::Utf8, utf8); }
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out(utf8.size(), u'\0');
+  if (const std::optional<std::size_t> units = DecodeWellFormedUtf8(utf8, out.data())) {
+    out.resize(*units);
+    return out;
+  }
+  return IcuToUtf16(CodePage::Utf8, utf8);
+}
 
 std::string Utf16ToGbk(std::u16string_view utf16, bool compositeCheck) {
   if (!compositeCheck || IsAscii(utf16)) return FastUtf16ToGbk(utf16);  // ASCII needs no composing

@@ -5,56 +5,38 @@
 // else the best-fit mapping of cp936_best_fit.inc, else the default
 // character "?" (ICU would drop invisible characters instead).
 //
-// The tables are filled from ICU one part at a time, when a character of that
-// part is first looked up: a short text touches a few parts, and a process
-// that converts little pays little at start-up. Lookups may come from any
-// thread.
+// The tables are computed with ICU when the program is built (the build tool
+// make_gbk_tables.cpp writes them) and are constant data: a lookup opens no
+// converter and loads no ICU data, and may come from any thread.
 #pragma once
 
-#include <array>
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 namespace morvessa::platform {
 
-class GbkTables {
- public:
-  // The tables of the calling process.
-  static GbkTables& Get();
+inline constexpr unsigned char kGbkFirstLead = 0x81;
+inline constexpr unsigned char kGbkLastLead = 0xFE;
+inline constexpr std::size_t kGbkLeadCount = kGbkLastLead - kGbkFirstLead + 1;
+inline constexpr std::size_t kGbkDecodeTableSize = kGbkLeadCount * 256;
+inline constexpr std::size_t kGbkEncodeTableSize = 65536;
 
-  // The UTF-16 unit of the double-byte character lead+trail, or 0 when ICU
-  // must decide (an undefined pair, a byte that is no lead byte).
-  char16_t Decode(unsigned char lead, unsigned char trail) {
-    if (lead < kFirstLead || lead > kLastLead) return u'\0';
-    const std::size_t row = lead - kFirstLead;
-    if (!decodeRowReady_[row].load(std::memory_order_acquire)) FillDecodeRow(row);
-    return decode_[row * 256 + trail];
-  }
+// Row (lead byte - kGbkFirstLead) * 256 + trail byte: the unit, or 0.
+extern const char16_t kGbkDecodeTable[kGbkDecodeTableSize];
+// Indexed by the UTF-16 unit: see GbkEncode.
+extern const std::uint16_t kGbkEncodeTable[kGbkEncodeTableSize];
 
-  // The code page 936 form of a unit of 0x80 or more: a value below 0x100 for
-  // a single byte (0x80 for the euro sign, "2" for U+00B2 by best fit, "?"
-  // for a character the code page lacks, a surrogate included), else lead
-  // byte * 256 + trail byte. Never 0.
-  std::uint16_t Encode(char16_t unit) {
-    const std::size_t block = unit >> 8;
-    if (!encodeBlockReady_[block].load(std::memory_order_acquire)) FillEncodeBlock(block);
-    return encode_[unit];
-  }
+// The UTF-16 unit of the double-byte character lead+trail, or 0 when ICU
+// must decide (an undefined pair, a byte that is no lead byte).
+inline char16_t GbkDecode(unsigned char lead, unsigned char trail) {
+  if (lead < kGbkFirstLead || lead > kGbkLastLead) return u'\0';
+  return kGbkDecodeTable[(lead - kGbkFirstLead) * std::size_t{256} + trail];
+}
 
- private:
-  static constexpr unsigned char kFirstLead = 0x81;
-  static constexpr unsigned char kLastLead = 0xFE;
-
-  GbkTables() = default;
-  void FillDecodeRow(std::size_t row);
-  void FillEncodeBlock(std::size_t block);
-
-  std::mutex fillMutex_;
-  std::array<std::atomic<bool>, kLastLead - kFirstLead + 1> decodeRowReady_{};
-  std::array<std::atomic<bool>, 256> encodeBlockReady_{};
-  std::array<char16_t, (kLastLead - kFirstLead + 1) * 256> decode_{};
-  std::array<std::uint16_t, 65536> encode_{};
-};
+// The code page 936 form of a unit of 0x80 or more: a value below 0x100 for
+// a single byte (0x80 for the euro sign, "2" for U+00B2 by best fit, "?" for
+// a character the code page lacks, a surrogate included), else lead byte *
+// 256 + trail byte. Never 0.
+inline std::uint16_t GbkEncode(char16_t unit) { return kGbkEncodeTable[unit]; }
 
 }  // namespace morvessa::platform

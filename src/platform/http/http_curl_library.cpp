@@ -22,7 +22,12 @@ bool Bind(void* library, const char* name, Function& function) {
 Loaded Load() {
   Loaded loaded;
   // Never closed: handles and the cookie store may live until the process ends.
-  void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding, as a program linked with libcurl gets it: the functions
+  // bound above are looked up now by dlsym, and those of the libraries
+  // libcurl depends on that were built for lazy binding (Kerberos, LDAP,
+  // RTMP and more, about 1,800 entries, most never called in a query) are
+  // looked up when first called instead of all at load.
+  void* library = dlopen(kLibraryName, RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) return loaded;
   CurlLibrary& f = loaded.functions;
   loaded.complete = Bind(library, "curl_global_init", f.global_init) &

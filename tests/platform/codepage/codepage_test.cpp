@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/codepage/codepage.h"
 
@@ -18,9 +19,9 @@ namespace {
 
 class IcuReference {
  public:
-  IcuReference() {
+  explicit IcuReference(const char* charset = "windows-936") {
     UErrorCode status = U_ZERO_ERROR;
-    converter_ = ucnv_open("windows-936", &status);
+    converter_ = ucnv_open(charset, &status);
     ucnv_setSubstChars(converter_, "?", 1, &status);
   }
   ~IcuReference() { ucnv_close(converter_); }
@@ -160,6 +161,64 @@ TEST(GbkConversionTest, EncodesAsWindowsDoes) {
       {"no composition of a singleton", u"\u212B", true, "?"},
   };
   for (const EncodeCase& c : cases) EXPECT_EQ(Utf16ToGbk(c.utf16, c.compositeCheck), c.gbk) << c.name;
+}
+
+// UTF-8 is decoded without ICU where it is well-formed; the answer must be
+// ICU's all the same, and ill-formed input must be read as ICU reads it.
+TEST(Utf8ConversionTest, DecodesAsIcuDoes) {
+  IcuReference icu("UTF-8");
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"ASCII longer than a block", "GET /RmaTrace/GK_Search.Asp?LOT=R2611020137&Param=135790"},
+      {"NUL inside", std::string("a\0b", 3)},
+      {"two-, three- and four-byte forms", "\xC2\xA9 \xE6\x9F\xA5\xE8\xAF\xA2 \xF0\x9F\x98\x80"},
+      {"byte order mark is kept", "\xEF\xBB\xBFx"},
+      {"noncharacters and the highest code point", "\xEF\xBF\xBF\xEF\xBF\xBE\xF4\x8F\xBF\xBF"},
+      {"lowest three- and four-byte forms", "\xE0\xA0\x80\xF0\x90\x80\x80"},
+      {"overlong two-byte form", "a\xC0\x80" "b"},
+      {"overlong three-byte form", "\xE0\x80\xAF"},
+      {"overlong four-byte form", "\xF0\x8F\xBF\xBF"},
+      {"encoded surrogate", "\xED\xA0\x80\xED\xB0\x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80"},
+      {"bytes that never lead", "\xF5\xFF\xFE"},
+      {"lone trail byte", "x\x80y"},
+      {"sequence cut by ASCII", "\xE6\x9Fz"},
+      {"sequence cut at the end", "ok\xE6\x9F"},
+      {"valid text after an ill-formed byte", "\xC3\xE6\x9F\xA5\xE8\xAF\xA2"},
+  };
+  for (const auto& [name, bytes] : cases) EXPECT_EQ(Utf8ToUtf16(bytes), icu.Decode(bytes)) << name;
+
+  // Texts of encoded characters from every length class, with now and then
+  // a random byte in between.
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<int> length(0, 60);
+  std::uniform_int_distribution<std::uint32_t> code(0, 0x10FFFF);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> dice(0, 99);
+  const std::uint32_t limits[] = {0x80, 0x800, 0x10000, 0x110000};
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes;
+    for (int i = length(random); i > 0; --i) {
+      if (dice(random) < 3) {
+        bytes += static_cast<char>(byte(random));
+        continue;
+      }
+      std::uint32_t c = code(random) % limits[dice(random) % 4];
+      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+      if (c < 0x80) {
+        bytes += static_cast<char>(c);
+      } else if (c < 0x800) {
+        bytes += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      } else if (c < 0x10000) {
+        bytes += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                  static_cast<char>(0x80 | (c & 0x3F))};
+      } else {
+        bytes += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                  static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+      }
+    }
+    ASSERT_EQ(Utf8ToUtf16(bytes), icu.Decode(bytes)) << round;
+  }
 }
 
 }  // namespace
