@@ -1,0 +1,26 @@
+// The client's printing of a result's rows: the bulk of its output, which for
+// a big answer is hundreds of thousands of rows, so it is made and handed on
+// in pieces (a few large writes, never a copy of the whole output).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "app/repair_record.h"
+#include "tools/query_client.h"
+
+namespace morvessa::tools {
+
+enum class RowForm {
+  Plain,  // "DATE\tPROGRESS\n" per row
+  Json,   // {"date": "DATE", "progress": "PROGRESS"} per row, joined by ", "
+};
+
+// Hands `head`, then `rows` in `form` with their texts converted from GBK to
+// UTF-8, then `tail` to output.Out(), in this order, in pieces of at least
+// about 64 KB (the last one may be smaller). `head` and `tail` are UTF-8 and
+// go out as they are.
+void PrintRows(ClientOutput& output, std::string_view head, std::span<const ProgressEntry> rows, RowForm form,
+               std::string_view tail);
+
+}  // namespace morvessa::tools
