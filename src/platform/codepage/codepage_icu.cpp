@@ -135,19 +135,13 @@ std::u16string FastGbkToUtf16(std::string_view gbk) {
   return out;
 }
 
-// Writes a unit that is not a surrogate as UTF-8; returns the end.
-inline __attribute__((always_inline)) char* WriteBmpUnit(char16_t unit, char* out) {
-  if (unit < 0x80) {
-    *out++ = static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (unit >> 6));
-    *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xE0 | (unit >> 12));
-    *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-  }
-  return out;
+// Writes a unit that is not a surrogate as UTF-8, its bytes only; returns
+// the end.
+char* WriteBmpUnit(char16_t unit, char* out) {
+  const std::uint32_t packed = PackedUtf8(unit);
+  const std::size_t count = packed >> 24;
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(packed >> (8 * i));
+  return out + count;
 }
 
 bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
@@ -340,19 +334,14 @@ char* WriteGbkAsUtf8(std::string_view gbk, char* out) {
       out += ascii;
       continue;
     }
-    // A run of double-byte characters, the bulk of a Chinese text.
+    // A run of double-byte characters, the bulk of a Chinese text. Each is
+    // stored as four bytes: the two bytes of the pair leave room for six.
     const std::size_t runStart = i;
     while (i + 1 < size && bytes[i] >= 0x80) {
-      const char16_t unit = tables.Decode(bytes[i], bytes[i + 1]);
-      if (unit == u'\0') break;
-      if (unit >= 0x800) {  // three bytes, stored as four: the room of the pair's bytes covers the fourth
-        const std::uint32_t utf8 = (0xE0u | (unit >> 12)) | (0x80u | ((unit >> 6) & 0x3Fu)) << 8 |
-                                   (0x80u | (unit & 0x3Fu)) << 16;
-        std::memcpy(out, &utf8, sizeof utf8);
-        out += 3;
-      } else {
-        out = WriteBmpUnit(unit, out);
-      }
+      const std::uint32_t utf8 = tables.DecodeAsUtf8(bytes[i], bytes[i + 1]);
+      if (utf8 == 0) break;
+      std::memcpy(out, &utf8, sizeof utf8);
+      out += utf8 >> 24;
       i += 2;
     }
     if (i != runStart) continue;

@@ -18,6 +18,16 @@
 
 namespace morvessa::platform {
 
+// The UTF-8 form of a unit that is not a surrogate, packed in one value:
+// its bytes from the lowest byte up, their count in the highest byte. Stored
+// whole (four bytes), it writes the character and one or more bytes that the
+// next output overwrites.
+constexpr std::uint32_t PackedUtf8(char16_t unit) {
+  if (unit < 0x80) return std::uint32_t{unit} | 1u << 24;
+  if (unit < 0x800) return (0xC0u | (unit >> 6)) | (0x80u | (unit & 0x3Fu)) << 8 | 2u << 24;
+  return (0xE0u | (unit >> 12)) | (0x80u | ((unit >> 6) & 0x3Fu)) << 8 | (0x80u | (unit & 0x3Fu)) << 16 | 3u << 24;
+}
+
 class GbkTables {
  public:
   // The tables of the calling process.
@@ -30,6 +40,16 @@ class GbkTables {
     const std::size_t row = lead - kFirstLead;
     if (!decodeRowReady_[row].load(std::memory_order_acquire)) FillDecodeRow(row);
     return decode_[row * 256 + trail];
+  }
+
+  // Decode(lead, trail) in UTF-8 as PackedUtf8 gives it, or 0 where Decode
+  // gives 0 (or a surrogate): printing writes UTF-8 and needs no UTF-16 in
+  // between.
+  std::uint32_t DecodeAsUtf8(unsigned char lead, unsigned char trail) {
+    if (lead < kFirstLead || lead > kLastLead) return 0;
+    const std::size_t row = lead - kFirstLead;
+    if (!decodeRowReady_[row].load(std::memory_order_acquire)) FillDecodeRow(row);
+    return decodeUtf8_[row * 256 + trail];
   }
 
   // The code page 936 form of a unit of 0x80 or more: a value below 0x100 for
@@ -55,6 +75,7 @@ class GbkTables {
   std::array<std::atomic<bool>, 256> encodeBlockReady_{};
   std::array<char16_t, (kLastLead - kFirstLead + 1) * 256> decode_{};
   std::array<std::uint16_t, 65536> encode_{};
+  std::array<std::uint32_t, (kLastLead - kFirstLead + 1) * 256> decodeUtf8_{};  // beside decode_
 };
 
 }  // namespace morvessa::platform

@@ -61,7 +61,12 @@ void GbkTables::FillDecodeRow(std::size_t row) {
       for (int trail = 0x40; trail <= 0xFE; ++trail) {
         const std::size_t end = units.find(static_cast<char16_t>(kSeparator), at);
         if (end == std::u16string::npos) break;
-        if (end - at == 1) decode_[row * 256 + static_cast<std::size_t>(trail)] = units[at];
+        if (end - at == 1) {
+          const char16_t unit = units[at];
+          decode_[row * 256 + static_cast<std::size_t>(trail)] = unit;
+          // A surrogate alone has no UTF-8 form: the slow path decides.
+          if (unit < 0xD800 || unit > 0xDFFF) decodeUtf8_[row * 256 + static_cast<std::size_t>(trail)] = PackedUtf8(unit);
+        }
         at = end + 1;
       }
     }
