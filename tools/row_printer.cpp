@@ -1,9 +1,10 @@
 #include "tools/row_printer.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,9 +20,9 @@ namespace {
 
 // A piece is small enough to stay in the cache while it is made and written.
 constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
-// Pieces made but not yet handed on, at most: a converting thread that is
-// this far ahead of the output waits.
-constexpr std::size_t kPiecesAhead = 4;
+// Pieces claimed but not yet handed on, at most: a helper this far ahead of
+// the output waits, so memory stays bounded.
+constexpr std::size_t kPiecesAhead = 8;
 
 constexpr std::string_view kJsonFirstRowStart = "{\"date\": \"";
 constexpr std::string_view kJsonRowStart = ", {\"date\": \"";
@@ -94,19 +95,53 @@ std::size_t LeastRowBytes(const ProgressEntry& row, RowForm form) {
   return row.date.size() + row.progress.size() + markup;
 }
 
-// A run of rows that goes out as one piece, and the state of its making.
+// Writes rows[begin, end) of `rows` in `form` to `buffer`, after what it
+// holds. Every kRowsBetweenChecks rows, `goOn()` may end the work early
+// (false); returns whether it got to the end.
+constexpr std::size_t kRowsBetweenChecks = 64;
+
+template <typename GoOn>
+bool WriteRows(std::span<const ProgressEntry> rows, std::size_t begin, std::size_t end, RowForm form,
+               PieceBuffer& buffer, GoOn goOn) {
+  std::string scratch;
+  for (std::size_t i = begin; i < end; ++i) {
+    if ((i - begin) % kRowsBetweenChecks == kRowsBetweenChecks - 1 && !goOn()) return false;
+    const ProgressEntry& row = rows[i];
+    char* out = buffer.Room(MaxRowBytes(row, form));
+    if (form == RowForm::Plain) {
+      out = platform::WriteGbkAsUtf8(row.date, out);
+      *out++ = '\t';
+      out = platform::WriteGbkAsUtf8(row.progress, out);
+      *out++ = '\n';
+    } else {
+      out = WriteText(i == 0 ? kJsonFirstRowStart : kJsonRowStart, out);
+      out = WriteJsonCell(row.date, out, scratch);
+      out = WriteText(kJsonProgress, out);
+      out = WriteJsonCell(row.progress, out, scratch);
+      out = WriteText(kJsonRowEnd, out);
+    }
+    buffer.WroteUpTo(out);
+  }
+  return true;
+}
+
+// A run of rows that goes out as one piece.
 struct Piece {
   std::size_t begin = 0;
   std::size_t end = 0;
   bool head = false;  // the piece starts with the head
   bool tail = false;  // the piece ends with the tail
-  std::unique_ptr<PieceBuffer> buffer;
-  bool made = false;
+  std::unique_ptr<PieceBuffer> buffer;  // when made
 };
 
-// The printing of one result: pieces are claimed in row order by the
-// converting threads, made outside the lock, and handed on in that order by
-// the calling thread.
+// The printing of one result. Pieces are claimed in row order and handed on
+// in that order by the calling thread, which never waits for the helper: a
+// helper's piece that the output has reached, and that the calling thread
+// cannot work around (nothing left to claim, or too many pieces waiting),
+// is made once more by the calling thread, and the helper drops its own
+// copy. Converting is a pure function of the rows, so either copy is right;
+// a helper that a busy machine holds back thus costs at most one piece of
+// work twice, never a wait.
 class RowPrinting {
  public:
   RowPrinting(ClientOutput& output, std::string_view head, std::span<const ProgressEntry> rows, RowForm form,
@@ -123,31 +158,71 @@ class RowPrinting {
       throw;
     }
     EndHelper(lock, helper);
-    if (helperFailure_) std::rethrow_exception(helperFailure_);
   }
 
  private:
-  // The calling thread's part: hands on each piece when it is made, and
-  // makes pieces itself while there are some to claim.
+  // The calling thread's part. Under the lock, except while making a piece
+  // or handing one on.
   void HandOnPieces(std::unique_lock<std::mutex>& lock, int threads, std::thread& helper) {
     for (;;) {
-      if (!pieces_.empty() && pieces_.front().made) {
-        Piece piece = std::move(pieces_.front());
+      if (!pieces_.empty() && pieces_.front().buffer) {
+        std::unique_ptr<PieceBuffer> buffer = std::move(pieces_.front().buffer);
         pieces_.pop_front();
+        ++firstPiece_;
         lock.unlock();
-        output_.Out(piece.buffer->Text());
+        output_.Out(buffer->Text());
         lock.lock();
-        spare_.push_back(std::move(piece.buffer));
+        buffer->Clear();
+        spare_.push_back(std::move(buffer));
         changed_.notify_all();
-      } else if (helperFailure_ || (allClaimed_ && pieces_.empty())) {
+      } else if (allClaimed_ && pieces_.empty()) {
         return;
       } else if (CanClaim()) {
-        Piece& piece = Claim();
+        const std::size_t number = Claim();
         if (threads > 1 && !helper.joinable() && !allClaimed_) StartHelper(helper);
-        Make(piece, lock);
+        MakeHere(number, lock);
       } else {
-        changed_.wait(lock);
+        // The front piece is the helper's and not made yet.
+        takenOver_.store(firstPiece_ + 1, std::memory_order_relaxed);
+        MakeHere(firstPiece_, lock);
       }
+    }
+  }
+
+  // Makes piece `number` on the calling thread.
+  void MakeHere(std::size_t number, std::unique_lock<std::mutex>& lock) {
+    const Piece piece = Rows(number);
+    std::unique_ptr<PieceBuffer> buffer = SpareBuffer();
+    lock.unlock();
+    Write(piece, *buffer, [] { return true; });
+    lock.lock();
+    pieces_[number - firstPiece_].buffer = std::move(buffer);
+  }
+
+  // The second converting thread: claims and makes pieces while there are
+  // some and the output is not too far behind. A failure (no memory) ends
+  // it; the calling thread then makes its piece.
+  void Help() {
+    std::unique_lock lock(mutex_);
+    try {
+      for (;;) {
+        changed_.wait(lock, [this] { return stop_ || allClaimed_ || CanClaim(); });
+        if (stop_ || allClaimed_) return;
+        const std::size_t number = Claim();
+        const Piece piece = Rows(number);
+        std::unique_ptr<PieceBuffer> buffer = SpareBuffer();
+        lock.unlock();
+        const auto mine = [this, number] { return takenOver_.load(std::memory_order_relaxed) <= number; };
+        const bool made = Write(piece, *buffer, mine);
+        lock.lock();
+        if (made && mine()) {
+          pieces_[number - firstPiece_].buffer = std::move(buffer);
+        } else {
+          buffer->Clear();
+          spare_.push_back(std::move(buffer));
+        }
+      }
+    } catch (...) {
     }
   }
 
@@ -159,36 +234,22 @@ class RowPrinting {
     }
   }
 
-  // Tells the helper to end and waits for it; the helper finishes the piece
-  // it is making first.
+  // Tells the helper to end and waits for it; it ends after the piece it is
+  // making, if any.
   void EndHelper(std::unique_lock<std::mutex>& lock, std::thread& helper) {
     if (!lock.owns_lock()) lock.lock();
     stop_ = true;
+    takenOver_.store(SIZE_MAX, std::memory_order_relaxed);  // it may drop that piece at once
     changed_.notify_all();
     lock.unlock();
     if (helper.joinable()) helper.join();
   }
 
-  // The second converting thread: claims and makes pieces until all are
-  // claimed, never more than kPiecesAhead ahead of the output.
-  void Help() {
-    std::unique_lock lock(mutex_);
-    try {
-      for (;;) {
-        changed_.wait(lock, [this] { return stop_ || allClaimed_ || CanClaim(); });
-        if (stop_ || allClaimed_) return;
-        Make(Claim(), lock);
-      }
-    } catch (...) {
-      helperFailure_ = std::current_exception();
-      changed_.notify_all();
-    }
-  }
-
   bool CanClaim() const { return !allClaimed_ && pieces_.size() < kPiecesAhead; }
 
-  // The next rows, up to about a piece's worth, as a new piece. Under the lock.
-  Piece& Claim() {
+  // Claims the next rows, up to about a piece's worth, as a new piece and
+  // returns its number. Under the lock.
+  std::size_t Claim() {
     Piece piece;
     piece.begin = nextRow_;
     piece.head = nextRow_ == 0;
@@ -197,46 +258,30 @@ class RowPrinting {
     while (row < rows_.size() && bytes < kPieceBytes) bytes += LeastRowBytes(rows_[row++], form_);
     piece.end = nextRow_ = row;
     piece.tail = allClaimed_ = row == rows_.size();
-    if (spare_.empty()) {
-      piece.buffer = std::make_unique<PieceBuffer>();
-    } else {
-      piece.buffer = std::move(spare_.back());
-      spare_.pop_back();
-    }
     pieces_.push_back(std::move(piece));
-    return pieces_.back();
+    return firstPiece_ + pieces_.size() - 1;
   }
 
-  // Makes a claimed piece outside the lock. The deque keeps `piece` where it
-  // is while other pieces are added behind it; it leaves the deque only once
-  // made.
-  void Make(Piece& piece, std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
-    PieceBuffer& buffer = *piece.buffer;
-    buffer.Clear();
+  // The rows of claimed piece `number`, without its buffer. Under the lock.
+  Piece Rows(std::size_t number) const {
+    const Piece& piece = pieces_[number - firstPiece_];
+    return {piece.begin, piece.end, piece.head, piece.tail, nullptr};
+  }
+
+  std::unique_ptr<PieceBuffer> SpareBuffer() {
+    if (spare_.empty()) return std::make_unique<PieceBuffer>();
+    std::unique_ptr<PieceBuffer> buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+  }
+
+  // Writes `piece` to the empty `buffer`; false when `goOn` ended it early.
+  template <typename GoOn>
+  bool Write(const Piece& piece, PieceBuffer& buffer, GoOn goOn) const {
     if (piece.head) buffer.Append(head_);
-    std::string scratch;
-    for (std::size_t i = piece.begin; i < piece.end; ++i) {
-      const ProgressEntry& row = rows_[i];
-      char* out = buffer.Room(MaxRowBytes(row, form_));
-      if (form_ == RowForm::Plain) {
-        out = platform::WriteGbkAsUtf8(row.date, out);
-        *out++ = '\t';
-        out = platform::WriteGbkAsUtf8(row.progress, out);
-        *out++ = '\n';
-      } else {
-        out = WriteText(i == 0 ? kJsonFirstRowStart : kJsonRowStart, out);
-        out = WriteJsonCell(row.date, out, scratch);
-        out = WriteText(kJsonProgress, out);
-        out = WriteJsonCell(row.progress, out, scratch);
-        out = WriteText(kJsonRowEnd, out);
-      }
-      buffer.WroteUpTo(out);
-    }
+    if (!WriteRows(rows_, piece.begin, piece.end, form_, buffer, goOn)) return false;
     if (piece.tail) buffer.Append(tail_);
-    lock.lock();
-    piece.made = true;
-    changed_.notify_all();
+    return true;
   }
 
   ClientOutput& output_;
@@ -246,13 +291,16 @@ class RowPrinting {
   const std::string_view tail_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;   // a piece claimed, made or handed on; or the end
-  std::deque<Piece> pieces_;          // claimed and not yet handed on, in row order
+  std::condition_variable changed_;  // room to claim, or the end; for the helper
+  std::deque<Piece> pieces_;         // claimed and not handed on, in row order
+  std::size_t firstPiece_ = 0;       // the number of pieces_.front()
   std::vector<std::unique_ptr<PieceBuffer>> spare_;
   std::size_t nextRow_ = 0;
   bool allClaimed_ = false;
   bool stop_ = false;
-  std::exception_ptr helperFailure_;
+  // Pieces numbered below this are made by the calling thread: the helper
+  // drops its copy. Read by the helper without the lock.
+  std::atomic<std::size_t> takenOver_{0};
 };
 
 }  // namespace
