@@ -145,8 +145,8 @@ struct Piece {
 class RowPrinting {
  public:
   RowPrinting(ClientOutput& output, std::string_view head, std::span<const ProgressEntry> rows, RowForm form,
-              std::string_view tail)
-      : output_(output), head_(head), rows_(rows), form_(form), tail_(tail) {}
+              std::string_view tail, const std::function<void()>& helperPause)
+      : output_(output), head_(head), rows_(rows), form_(form), tail_(tail), helperPause_(helperPause) {}
 
   void Run(int threads) {
     std::unique_lock lock(mutex_);
@@ -212,6 +212,7 @@ class RowPrinting {
         const Piece piece = Rows(number);
         std::unique_ptr<PieceBuffer> buffer = SpareBuffer();
         lock.unlock();
+        if (helperPause_) helperPause_();
         const auto mine = [this, number] { return takenOver_.load(std::memory_order_relaxed) <= number; };
         const bool made = Write(piece, *buffer, mine);
         lock.lock();
@@ -289,6 +290,7 @@ class RowPrinting {
   const std::span<const ProgressEntry> rows_;
   const RowForm form_;
   const std::string_view tail_;
+  const std::function<void()>& helperPause_;
 
   std::mutex mutex_;
   std::condition_variable changed_;  // room to claim, or the end; for the helper
@@ -306,8 +308,8 @@ class RowPrinting {
 }  // namespace
 
 void PrintRows(ClientOutput& output, std::string_view head, std::span<const ProgressEntry> rows, RowForm form,
-               std::string_view tail, int threads) {
-  RowPrinting(output, head, rows, form, tail).Run(threads);
+               std::string_view tail, int threads, const std::function<void()>& helperPause) {
+  RowPrinting(output, head, rows, form, tail, helperPause).Run(threads);
 }
 
 int RowPrintingThreads() { return std::thread::hardware_concurrency() > 1 ? 2 : 1; }

@@ -4,6 +4,7 @@
 // one is converted on two threads.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -26,8 +27,11 @@ enum class RowForm {
 // calling thread and one more, which ends before the call returns; a few
 // pieces at most wait converted for their turn, so memory stays bounded
 // however long the output is. With 1, the calling thread does all.
+//
+// `helperPause`, for tests, is run on the second thread before it makes each
+// piece: holding it there shows that the output never waits for it.
 void PrintRows(ClientOutput& output, std::string_view head, std::span<const ProgressEntry> rows, RowForm form,
-               std::string_view tail, int threads);
+               std::string_view tail, int threads, const std::function<void()>& helperPause = {});
 
 // The `threads` for PrintRows on this machine: 2 when it has more than one
 // processor, else 1.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -92,6 +95,38 @@ TEST(RowPrinterTest, PrintsWhatConvertingRowByRowGivesInFewLargePieces) {
         }
       }
     }
+  }
+}
+
+// A second thread that the machine holds back never holds up the output:
+// here it is held until the output is complete, so the calling thread makes
+// every piece, the helper's included.
+TEST(RowPrinterTest, AHeldBackHelperNeverHoldsUpTheOutput) {
+  const std::vector<ProgressEntry> many = ManyRows();
+  for (const RowForm form : {RowForm::Plain, RowForm::Json}) {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool printed = false;
+    class SignallingOutput : public RecordingOutput {
+     public:
+      explicit SignallingOutput(std::function<void()> onTail) : onTail_(std::move(onTail)) {}
+      void Out(std::string_view utf8) override {
+        RecordingOutput::Out(utf8);
+        if (utf8.ends_with("tail\n")) onTail_();
+      }
+     private:
+      std::function<void()> onTail_;
+    } output([&] {
+      const std::lock_guard lock(mutex);
+      printed = true;
+      done.notify_all();
+    });
+    const auto holdUntilPrinted = [&] {
+      std::unique_lock lock(mutex);
+      done.wait(lock, [&] { return printed; });
+    };
+    PrintRows(output, "head\n", many, form, "tail\n", 2, holdUntilPrinted);
+    EXPECT_EQ(output.Whole(), RowByRow("head\n", many, form, "tail\n"));
   }
 }
 
