@@ -103,6 +103,17 @@ std::string PathToUtf8(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
+// The record of a one-shot query, kept until the process ends: freeing a big
+// answer's rows one by one (hundreds of thousands of texts) takes about as
+// long as printing them, and the process ends right after, when the system
+// takes its memory back whole. A later call frees the record before.
+const RepairRecord& KeptUntilExit(RepairRecord record) {
+  static RepairRecord* kept = nullptr;  // still reachable at exit: no leak checker counts it
+  delete kept;
+  kept = new RepairRecord(std::move(record));
+  return *kept;
+}
+
 // What --state and --watch carry from one check to the next.
 class Watcher {
  public:
@@ -196,7 +207,7 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
 
   if (!options.stateFile && !options.watchMinutes) {
     ConsoleWindow window;
-    const RepairRecord record = check(window);
+    const RepairRecord& record = KeptUntilExit(check(window));
     if (options.json) {
       PrintJson(window, record, output);
     } else {
@@ -208,7 +219,7 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
   Watcher watcher(options, lot, output);
   if (!options.watchMinutes) {
     ConsoleWindow window;
-    const RepairRecord record = check(window);
+    const RepairRecord& record = KeptUntilExit(check(window));
     if (record.outcome != QueryOutcome::Found) {
       if (options.json) PrintJson(window, record, output);
       return StatusOf(record);
