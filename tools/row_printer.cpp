@@ -1,5 +1,6 @@
 #include "tools/row_printer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -95,11 +96,12 @@ std::size_t LeastRowBytes(const ProgressEntry& row, RowForm form) {
   return row.date.size() + row.progress.size() + markup;
 }
 
+// How often a piece's making asks whether to go on.
+constexpr std::size_t kRowsBetweenChecks = 64;
+
 // Writes rows[begin, end) of `rows` in `form` to `buffer`, after what it
 // holds. Every kRowsBetweenChecks rows, `goOn()` may end the work early
 // (false); returns whether it got to the end.
-constexpr std::size_t kRowsBetweenChecks = 64;
-
 template <typename GoOn>
 bool WriteRows(std::span<const ProgressEntry> rows, std::size_t begin, std::size_t end, RowForm form,
                PieceBuffer& buffer, GoOn goOn) {
