@@ -144,8 +144,6 @@ char* WriteBmpUnit(char16_t unit, char* out) {
   return out + count;
 }
 
-bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 // Writes `utf16` as UTF-8 (at most three bytes a unit) and returns the end. A
 // surrogate without its partner becomes "?", as ICU's UTF-8 converter writes
 // it with the substitution the layer sets.

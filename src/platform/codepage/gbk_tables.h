@@ -18,6 +18,8 @@
 
 namespace morvessa::platform {
 
+constexpr bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
 // The UTF-8 form of a unit that is not a surrogate, packed in one value:
 // its bytes from the lowest byte up, their count in the highest byte. Stored
 // whole (four bytes), it writes the character and one or more bytes that the

@@ -65,7 +65,7 @@ void GbkTables::FillDecodeRow(std::size_t row) {
           const char16_t unit = units[at];
           decode_[row * 256 + static_cast<std::size_t>(trail)] = unit;
           // A surrogate alone has no UTF-8 form: the slow path decides.
-          if (unit < 0xD800 || unit > 0xDFFF) decodeUtf8_[row * 256 + static_cast<std::size_t>(trail)] = PackedUtf8(unit);
+          if (!IsSurrogate(unit)) decodeUtf8_[row * 256 + static_cast<std::size_t>(trail)] = PackedUtf8(unit);
         }
         at = end + 1;
       }
