@@ -29,3 +29,7 @@ if(MORVESSA_BUILD_GUI)
     target_link_libraries(bench-window-shown PRIVATE PkgConfig::XCB)
   endif()
 endif()
+
+# The client's printing of a big result's rows, plain and JSON.
+morvessa_add_benchmark(print_rows_bench print_rows_bench.cpp)
+target_link_libraries(print_rows_bench PRIVATE morvessa_bench_pages)

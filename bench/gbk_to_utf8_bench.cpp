@@ -1,7 +1,11 @@
 // Printing a result: every cell of a 1 MB page's rows converted GBK to UTF-8,
-// by GbkToUtf8 and, for comparison, by the code-page layer's two calls
-// (GBK to UTF-16, UTF-16 to UTF-8), which GbkToUtf8 used to be.
+// by GbkToUtf8 (a string for each), by WriteGbkAsUtf8 into one reused
+// buffer (as the client prints) and, for comparison, by the code-page
+// layer's two calls (GBK to UTF-16, UTF-16 to UTF-8).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
 
 #include "app/page_analysis.h"
 #include "bench/bench_pages.h"
@@ -34,6 +38,15 @@ void BM_GbkToUtf8(benchmark::State& state) {
   ConvertEveryCell(state, [](const Text& gbk) { return GbkToUtf8(gbk); });
 }
 BENCHMARK(BM_GbkToUtf8)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteGbkAsUtf8InPlace(benchmark::State& state) {
+  std::string buffer(4096, '\0');
+  ConvertEveryCell(state, [&buffer](const Text& gbk) {
+    buffer.resize(std::max(buffer.size(), platform::MaxUtf8BytesOfGbk(gbk.size())));
+    return platform::WriteGbkAsUtf8(gbk, buffer.data());
+  });
+}
+BENCHMARK(BM_WriteGbkAsUtf8InPlace)->Unit(benchmark::kMicrosecond);
 
 void BM_GbkToUtf8ThroughLayer(benchmark::State& state) {
   ConvertEveryCell(state, [](const Text& gbk) { return platform::Utf16ToUtf8(platform::GbkToUtf16(gbk)); });

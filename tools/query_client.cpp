@@ -19,6 +19,7 @@
 #include "tools/console_window.h"
 #include "tools/json_text.h"
 #include "tools/query_cli_options.h"
+#include "tools/row_printer.h"
 #include "tools/utf8_check.h"
 
 namespace morvessa::tools {
@@ -48,30 +49,6 @@ bool ArgumentToGbk(const char* name, const std::string& utf8, Text& gbk, std::st
   return true;
 }
 
-// Output made in pieces and handed on a piece at a time, so that a big
-// result costs a few writes and never a copy of the whole of it. A piece is
-// small enough to stay in the cache and is reused, so the output takes no
-// fresh memory however long it is.
-class PieceWriter {
- public:
-  explicit PieceWriter(ClientOutput& output) : output_(output) { piece_.reserve(kPieceBytes + kRowRoom); }
-  // Where the next output is appended; call Wrote() after each row.
-  std::string& Piece() { return piece_; }
-  void Wrote() {
-    if (piece_.size() >= kPieceBytes) Flush();
-  }
-  void Flush() {
-    if (!piece_.empty()) output_.Out(piece_);
-    piece_.clear();
-  }
-
- private:
-  static constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
-  static constexpr std::size_t kRowRoom = std::size_t{4} << 10;  // a row seldom takes more
-  ClientOutput& output_;
-  std::string piece_;
-};
-
 // The rows the run put in the list: one per entry of a found record (the
 // console window keeps no row texts of its own).
 const std::vector<ProgressEntry>& ShownRows(const RepairRecord& record) {
@@ -80,63 +57,31 @@ const std::vector<ProgressEntry>& ShownRows(const RepairRecord& record) {
 }
 
 void PrintPlain(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
-  PieceWriter writer(output);
-  std::string& out = writer.Piece();
-  if (window.Caption()) {
-    AppendGbkAsUtf8(out, *window.Caption());
-    out += '\n';
-  }
-  for (const ProgressEntry& row : ShownRows(record)) {
-    AppendGbkAsUtf8(out, row.date);
-    out += '\t';
-    AppendGbkAsUtf8(out, row.progress);
-    out += '\n';
-    writer.Wrote();
-  }
-  writer.Flush();
+  std::string head;
+  if (window.Caption()) head = GbkToUtf8(*window.Caption()) + "\n";
+  PrintRows(output, head, ShownRows(record), RowForm::Plain, "", RowPrintingThreads());
 }
 
 void PrintJson(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
-  PieceWriter writer(output);
-  std::string& out = writer.Piece();
-  out += "{\"summary\": ";
-  if (window.Caption()) {
-    AppendJsonString(out, GbkToUtf8(*window.Caption()));
-  } else {
-    out += "null";
-  }
-  out += ", \"rows\": [";
-  std::string cell;  // one cell in UTF-8, reused
-  bool first = true;
-  for (const ProgressEntry& row : ShownRows(record)) {
-    out += first ? "{\"date\": " : ", {\"date\": ";
-    first = false;
-    cell.clear();
-    AppendGbkAsUtf8(cell, row.date);
-    AppendJsonString(out, cell);
-    out += ", \"progress\": ";
-    cell.clear();
-    AppendGbkAsUtf8(cell, row.progress);
-    AppendJsonString(out, cell);
-    out += '}';
-    writer.Wrote();
-  }
-  out += "], \"message\": ";
+  std::string head = "{\"summary\": ";
+  head += window.Caption() ? JsonString(GbkToUtf8(*window.Caption())) : "null";
+  head += ", \"rows\": [";
+  std::string tail = "], \"message\": ";
   if (const auto& message = window.LastMessage()) {
-    out += "{\"title\": " + JsonString(GbkToUtf8(message->title)) + ", \"text\": " +
-           JsonString(GbkToUtf8(message->text)) + "}";
+    tail += "{\"title\": " + JsonString(GbkToUtf8(message->title)) + ", \"text\": " +
+            JsonString(GbkToUtf8(message->text)) + "}";
   } else {
-    out += "null";
+    tail += "null";
   }
-  out += ", \"error\": ";
+  tail += ", \"error\": ";
   if (record.outcome == QueryOutcome::Failed && record.failure) {
-    out += "{\"kind\": " + JsonString(FailureKindName(record.failure->kind)) + ", \"detail\": " +
-           JsonString(GbkToUtf8(record.failure->detail)) + "}";
+    tail += "{\"kind\": " + JsonString(FailureKindName(record.failure->kind)) + ", \"detail\": " +
+            JsonString(GbkToUtf8(record.failure->detail)) + "}";
   } else {
-    out += "null";
+    tail += "null";
   }
-  out += "}\n";
-  writer.Flush();
+  tail += "}\n";
+  PrintRows(output, head, ShownRows(record), RowForm::Json, tail, RowPrintingThreads());
 }
 
 int StatusOf(const RepairRecord& record) {
@@ -156,6 +101,17 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
 std::string PathToUtf8(const std::filesystem::path& path) {
   const std::u8string utf8 = path.u8string();
   return std::string(utf8.begin(), utf8.end());
+}
+
+// The record of a one-shot query, kept until the process ends: freeing a big
+// answer's rows one by one (hundreds of thousands of texts) takes about as
+// long as printing them, and the process ends right after, when the system
+// takes its memory back whole. A later call frees the record before.
+const RepairRecord& KeptUntilExit(RepairRecord record) {
+  static RepairRecord* kept = nullptr;  // still reachable at exit: no leak checker counts it
+  delete kept;
+  kept = new RepairRecord(std::move(record));
+  return *kept;
 }
 
 // What --state and --watch carry from one check to the next.
@@ -251,7 +207,7 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
 
   if (!options.stateFile && !options.watchMinutes) {
     ConsoleWindow window;
-    const RepairRecord record = check(window);
+    const RepairRecord& record = KeptUntilExit(check(window));
     if (options.json) {
       PrintJson(window, record, output);
     } else {
@@ -263,7 +219,7 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
   Watcher watcher(options, lot, output);
   if (!options.watchMinutes) {
     ConsoleWindow window;
-    const RepairRecord record = check(window);
+    const RepairRecord& record = KeptUntilExit(check(window));
     if (record.outcome != QueryOutcome::Found) {
       if (options.json) PrintJson(window, record, output);
       return StatusOf(record);

@@ -20,7 +20,9 @@ class ClientOutput {
 };
 
 // Runs the client with `args` (UTF-8, without the program name) and returns
-// its exit status (see QueryCliHelp()). Raising `stop` (from a signal
+// its exit status (see QueryCliHelp()). The result of a single query (no
+// --watch) is not freed on return: the process is to end right after, which
+// is much cheaper than freeing a big answer's rows one by one. Raising `stop` (from a signal
 // handler, for one) ends a running query and a --watch between two checks;
 // the state file is only ever replaced whole, so it stays intact.
 int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, const CancelToken* stop = nullptr);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <string>
+
 #include "platform/codepage/codepage.h"
 #include "textops/gbk.h"
 
@@ -55,9 +59,33 @@ TEST(GbkToUtf8Test, AgreesWithTheCodePageLayer) {
   }
   std::string everyByte;
   for (int byte = 1; byte <= 0xFF; ++byte) everyByte += static_cast<char>(byte);
+  // The last one mixes a long ASCII run, pairs (one with "\\" as its trail
+  // byte), an undefined pair, an invalid trail byte and a lone lead byte.
   const std::string cases[] = {"", "2026-01-05 10:00", "ascii then \xD6\xD0", "\x81", "a\x81", "\x80\xFF",
-                               "\xA2\xA0" "x", everyPair, everyByte, everyByte + everyPair};
+                               "\xA2\xA0" "x", everyPair, everyByte, everyByte + everyPair,
+                               "2026-11-02 09:41:00 abcdefghij\xD6\xD0\xA2\xA0x\x81\x30\x81\x5C\xD6\xD0\xB0"};
   for (const std::string& gbk : cases) EXPECT_EQ(GbkToUtf8(gbk), viaLayer(gbk)) << gbk.size() << " bytes";
+}
+
+// The layer's own GBK to UTF-8 call writes the same, and nothing outside the
+// room it asks for (the buffer here is exactly that big, so a sanitizer
+// build catches a byte too many). Texts of random lengths mix ASCII runs
+// (long and short), characters, undefined pairs and stray high bytes.
+TEST(GbkToUtf8Test, WritesInPlaceInsideTheRoomItAsksFor) {
+  const auto viaLayer = [](std::string_view gbk) { return platform::Utf16ToUtf8(platform::GbkToUtf16(gbk)); };
+  const std::string pieces[] = {"a", "2026-11-02 09:41:00", "\xD6\xD0", "\xA1\xA3", "\x81\x5C", "\xA2\xA0",
+                                "\x81\x30", "\x80", "\xFF", "\xB0", "\n"};
+  std::mt19937 random(20261212);
+  for (int round = 0; round < 3000; ++round) {
+    std::string gbk;
+    const int count = static_cast<int>(random() % 24);
+    for (int i = 0; i < count; ++i) gbk += pieces[random() % std::size(pieces)];
+    const std::size_t room = platform::MaxUtf8BytesOfGbk(gbk.size());
+    const auto buffer = std::make_unique<char[]>(room);
+    char* const end = platform::WriteGbkAsUtf8(gbk, buffer.get());
+    ASSERT_LE(end - buffer.get(), static_cast<std::ptrdiff_t>(room));
+    ASSERT_EQ(std::string(buffer.get(), end), viaLayer(gbk)) << round;
+  }
 }
 
 TEST(WindowsShapedCallsTest, AskSizeFirstThenConvert) {

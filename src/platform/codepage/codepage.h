@@ -1,4 +1,5 @@
-// Code-page conversion layer: UTF-8 and code page 936 (GBK) to and from UTF-16.
+// Code-page conversion layer: UTF-8 and code page 936 (GBK) to and from UTF-16,
+// and GBK to UTF-8.
 //
 // The two Windows-shaped calls answer with the number of code units (or bytes)
 // that the conversion yields when no output buffer is given, and convert into
@@ -19,6 +20,7 @@
 //    check composes the whole text (NFC).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -44,5 +46,16 @@ std::string Utf16ToGbk(std::u16string_view utf16, bool compositeCheck = false);
 void AppendUtf16AsGbk(std::u16string_view utf16, std::string& out);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// The most bytes that GBK text of `gbkBytes` bytes takes in UTF-8: a byte
+// never yields more than one UTF-16 unit, nor a unit more than three bytes.
+constexpr std::size_t MaxUtf8BytesOfGbk(std::size_t gbkBytes) { return 3 * gbkBytes; }
+
+// Writes Utf16ToUtf8(GbkToUtf16(gbk)) to `out` without the UTF-16 text in
+// between, and returns the end of what it wrote. `out` must have room for
+// MaxUtf8BytesOfGbk(gbk.size()) bytes; the bytes of that room after the end
+// may be overwritten too. For output made of many texts (the rows of a
+// result), which then needs no string of its own for each.
+char* WriteGbkAsUtf8(std::string_view gbk, char* out);
 
 }  // namespace morvessa::platform

@@ -90,6 +90,14 @@ std::size_t WidenAsciiRun(const unsigned char* bytes, std::size_t size, char16_t
   return i;
 }
 
+// The end of the segment that starts at `start`, a byte the tables do not
+// decode there, and that goes to ICU whole: up to the next byte below 0x40.
+std::size_t SegmentForIcuEnd(const unsigned char* bytes, std::size_t size, std::size_t start) {
+  std::size_t end = start + 1;
+  while (end < size && bytes[end] >= 0x40) ++end;
+  return end;
+}
+
 // GBK to UTF-16 is on the hot path of every regular-expression scan, so the
 // double-byte characters are looked up in the GBK tables. Bytes below 0x80
 // map to themselves. Every other byte sequence the table does not cover
@@ -119,8 +127,7 @@ std::u16string FastGbkToUtf16(std::string_view gbk) {
         continue;
       }
     }
-    std::size_t end = i + 1;
-    while (end < size && bytes[end] >= 0x40) ++end;
+    const std::size_t end = SegmentForIcuEnd(bytes, size, i);
     const std::u16string segment = IcuToUtf16(CodePage::Gbk, gbk.substr(i, end - i));
     if (written + segment.size() > out.size()) out.resize(written + segment.size());
     out.replace(written, segment.size(), segment);
@@ -188,6 +195,58 @@ std::optional<std::size_t> DecodeWellFormedUtf8(std::string_view utf8, char16_t*
     i += length;
   }
   return written;
+}
+
+// Writes a unit that is not a surrogate as UTF-8, its bytes only; returns
+// the end.
+char* WriteBmpUnit(char16_t unit, char* out) {
+  const std::uint32_t packed = PackedUtf8(unit);
+  const std::size_t count = packed >> 24;
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(packed >> (8 * i));
+  return out + count;
+}
+
+// Writes `utf16` as UTF-8 (at most three bytes a unit) and returns the end. A
+// surrogate without its partner becomes "?", as ICU's UTF-8 converter writes
+// it with the substitution the layer sets.
+char* WriteUtf8(std::u16string_view utf16, char* out) {
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t unit = utf16[i];
+    if (!IsSurrogate(unit)) {
+      out = WriteBmpUnit(unit, out);
+    } else if (unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      const char32_t code = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+      *out++ = static_cast<char>(0xF0 | (code >> 18));
+      *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      *out++ = '?';
+    }
+  }
+  return out;
+}
+
+// Copies the leading run of bytes below 0x80 of `bytes` to `out` and returns
+// its length. Sixteen bytes go at a time where the processor allows, the
+// last block whole, so up to fifteen bytes after the run may be written too
+// (later output overwrites them; the caller's room covers them).
+std::size_t CopyAsciiRun(const unsigned char* bytes, std::size_t size, char* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  while (i + 16 <= size) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+    const int high = _mm_movemask_epi8(block);  // one bit per byte with its high bit set
+    if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    i += 16;
+  }
+#endif
+  while (i < size && bytes[i] < 0x80) {
+    out[i] = static_cast<char>(bytes[i]);
+    ++i;
+  }
+  return i;
 }
 
 std::u16string ComposeNfc(std::u16string_view input) {
@@ -316,6 +375,40 @@ int CopyOut(const std::basic_string<Unit>& converted, Unit* out, int outCapacity
 }  // namespace
 
 std::u16string GbkToUtf16(std::string_view gbk) { return FastGbkToUtf16(gbk); }
+
+// The same reading of the bytes as FastGbkToUtf16 (ASCII as it is, pairs by
+// the tables, the rest by ICU in the same segments), each character written
+// as UTF-8 at once.
+char* WriteGbkAsUtf8(std::string_view gbk, char* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
+  const std::size_t size = gbk.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char b = bytes[i];
+    if (b < 0x80) {
+      const std::size_t ascii = CopyAsciiRun(bytes + i, size - i, out);
+      i += ascii;
+      out += ascii;
+      continue;
+    }
+    // A run of double-byte characters, the bulk of a Chinese text. Each is
+    // stored as four bytes: the two bytes of the pair leave room for six.
+    const std::size_t runStart = i;
+    while (i + 1 < size && bytes[i] >= 0x80) {
+      const std::uint32_t utf8 = GbkDecodeAsUtf8(bytes[i], bytes[i + 1]);
+      if (utf8 == 0) break;
+      std::memcpy(out, &utf8, sizeof utf8);
+      out += utf8 >> 24;
+      i += 2;
+    }
+    if (i != runStart) continue;
+    const std::size_t end = SegmentForIcuEnd(bytes, size, i);
+    out = WriteUtf8(IcuToUtf16(CodePage::Gbk, gbk.substr(i, end - i)), out);
+    i = end;
+  }
+  return out;
+}
+
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out(utf8.size(), u'\0');

@@ -74,4 +74,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) { return ToWide(CodePage::Utf8
 
 std::string Utf16ToUtf8(std::u16string_view utf16) { return FromWide(CodePage::Utf8, false, utf16); }
 
+// Through the system's two calls, with the UTF-16 text in a buffer of the
+// calling thread that is reused from one text to the next.
+char* WriteGbkAsUtf8(std::string_view gbk, char* out) {
+  if (gbk.empty()) return out;
+  thread_local std::u16string wide;
+  if (wide.size() < gbk.size()) wide.resize(gbk.size());  // never more units than bytes
+  const int units = MultiByteToWide(CodePage::Gbk, gbk, wide.data(), static_cast<int>(wide.size()));
+  const std::u16string_view converted(wide.data(), static_cast<std::size_t>(units));
+  return out + WideToMultiByte(CodePage::Utf8, false, converted, out,
+                               static_cast<int>(MaxUtf8BytesOfGbk(static_cast<std::size_t>(units))));
+}
+
 }  // namespace morvessa::platform

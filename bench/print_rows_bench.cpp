@@ -1,0 +1,52 @@
+// The client's printing of a big result: every row of a generated page, as
+// plain lines and as JSON, handed to an output that only counts the bytes
+// (what writing to /dev/null costs is not the printing's).
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "app/page_analysis.h"
+#include "bench/bench_pages.h"
+#include "tools/row_printer.h"
+
+namespace morvessa {
+namespace {
+
+const PageContent& ContentOfSize(std::size_t bytes) {
+  static std::map<std::size_t, PageContent> contents;
+  auto found = contents.find(bytes);
+  if (found == contents.end()) found = contents.emplace(bytes, AnalysePage(bench::RepairPageOfSize(bytes))).first;
+  return found->second;
+}
+
+class CountingOutput : public tools::ClientOutput {
+ public:
+  void Out(std::string_view utf8) override {
+    bytes += utf8.size();
+    ++pieces;
+  }
+  void Err(std::string_view) override {}
+  std::size_t bytes = 0;
+  std::size_t pieces = 0;
+};
+
+// Arguments: page size, converting threads.
+void PrintEveryRow(benchmark::State& state, tools::RowForm form) {
+  const PageContent& content = ContentOfSize(static_cast<std::size_t>(state.range(0)));
+  CountingOutput output;
+  for (auto _ : state) tools::PrintRows(output, "head\n", content.entries, form, "tail\n", static_cast<int>(state.range(1)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(output.bytes));  // output bytes
+  state.counters["rows"] = static_cast<double>(content.entries.size());
+  state.counters["pieces"] = benchmark::Counter(static_cast<double>(output.pieces), benchmark::Counter::kAvgIterations);
+}
+
+void BM_PrintPlain(benchmark::State& state) { PrintEveryRow(state, tools::RowForm::Plain); }
+BENCHMARK(BM_PrintPlain)->ArgsProduct({{10'000'000, 100'000'000}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrintJson(benchmark::State& state) { PrintEveryRow(state, tools::RowForm::Json); }
+BENCHMARK(BM_PrintJson)->ArgsProduct({{10'000'000, 100'000'000}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace morvessa
+
+BENCHMARK_MAIN();
