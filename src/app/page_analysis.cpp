@@ -1,10 +1,8 @@
 #include "app/page_analysis.h"
-#include "app/page_parts.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <memory>
 #include <utility>
 
 #include "app/entry_reader.h"
@@ -77,6 +75,63 @@ class EntryList {
   std::vector<ProgressEntry> entries_;
 };
 
+// The dates and progress texts found so far, one after another in one
+// buffer, made into entries at the end. An entry costs two allocations and
+// 64 bytes more than its texts; gathered like this, the texts of a big page
+// take less than half the memory its entries take, so the page can be let go
+// before the entries are made.
+class EntryTexts {
+ public:
+  // Groups 1 (the date) and 2 (the progress text) of match `n`.
+  void Append(const RegexObject& regex, int n) {
+    regex.AppendSubmatchText(n, 1, bytes_);
+    ends_.push_back(bytes_.size());
+    regex.AppendSubmatchText(n, 2, bytes_);
+    ends_.push_back(bytes_.size());
+  }
+  void Add(std::string_view date, std::string_view progress) {
+    bytes_.append(date);
+    ends_.push_back(bytes_.size());
+    bytes_.append(progress);
+    ends_.push_back(bytes_.size());
+  }
+  std::size_t Count() const { return ends_.size() / 2; }
+
+  // Makes room at once for `entries` entries of the size seen so far, with
+  // the same margin as EntryList.
+  void ReserveFor(std::size_t entries) {
+    if (Count() == 0) return;
+    const std::size_t room = entries + entries / 16;
+    bytes_.reserve((bytes_.size() + Count() - 1) / Count() * room);
+    ends_.reserve(2 * room);
+    platform::PreferLargePages(bytes_.data(), bytes_.capacity());
+    platform::PreferLargePages(ends_.data(), ends_.capacity() * sizeof(std::size_t));
+  }
+
+  std::vector<ProgressEntry> Entries() const {
+    std::vector<ProgressEntry> entries;
+    AppendEntriesTo(entries);
+    return entries;
+  }
+  // Appends the entries to `entries`.
+  void AppendEntriesTo(std::vector<ProgressEntry>& entries) const {
+    entries.reserve(entries.size() + Count());
+    platform::ProvideNow(entries.data() + entries.size(), Count() * sizeof(ProgressEntry));
+    const std::string_view bytes(bytes_);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < ends_.size(); i += 2) {
+      const std::size_t dateEnd = ends_[i];
+      const std::size_t progressEnd = ends_[i + 1];
+      entries.push_back({Text(bytes.substr(begin, dateEnd - begin)), Text(bytes.substr(dateEnd, progressEnd - dateEnd))});
+      begin = progressEnd;
+    }
+  }
+
+ private:
+  Text bytes_;
+  std::vector<std::size_t> ends_;  // the end of each date, then of its progress text
+};
+
 // The entries of the page from its candidate slices (entry_slices.h), handed
 // to `found` (an EntryList or EntryTexts), or false when the page does not
 // fit the slicing or the engine failed on a batch: the whole-page scan then
@@ -138,6 +193,41 @@ bool EntriesOf(std::string_view page, Found& found) {
 // A page of this size or more is read side by side (ReadSideBySide).
 constexpr std::size_t kSplitPageBytes = std::size_t{1} << 20;
 
+// The summary cells of a page.
+std::array<Text, 3> PageSummary(const Text& page) {
+  std::array<Text, 3> summary;
+  for (std::size_t i = 0; i < summary.size(); ++i) {
+    summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
+  }
+  return summary;
+}
+
+// Reads `page` into halves[0], or, from kSplitPageBytes on, cut in two near
+// its middle where no match crosses the cut (SafeCut), into both halves side
+// by side on two threads. Each half gathers its texts in one buffer, so the
+// thread that reads the second half makes no allocation per entry, whose
+// memory would come from a heap of its own and be given back from another
+// thread. False when the whole-page scan must decide.
+bool ReadSideBySide(std::string_view page, std::array<EntryTexts, 2>& halves) {
+  const std::size_t cut = page.size() >= kSplitPageBytes ? SafeCut(page, page.size() / 2) : std::string_view::npos;
+  if (cut == std::string_view::npos) return EntriesOf(page, halves[0]);
+  bool firstRead = false;
+  bool secondRead = false;
+  RunSideBySide([&] { firstRead = EntriesOf(page.substr(0, cut), halves[0]); },
+                [&] { secondRead = EntriesOf(page.substr(cut), halves[1]); });
+  return firstRead && secondRead;
+}
+
+// The entries of texts gathered part by part, in the order given.
+std::vector<ProgressEntry> EntriesOfParts(std::initializer_list<const EntryTexts*> parts) {
+  std::size_t count = 0;
+  for (const EntryTexts* part : parts) count += part->Count();
+  std::vector<ProgressEntry> entries;
+  entries.reserve(count);
+  for (const EntryTexts* part : parts) part->AppendEntriesTo(entries);
+  return entries;
+}
+
 // The entries of `page`, read from its slices; false when the whole-page
 // scan must decide. `release`, when not null, is the page itself, let go
 // before the entries are made. A small page is read into `Found` straight
@@ -169,37 +259,6 @@ PageContent Analyse(const Text& page, Text* release) {
 }
 
 }  // namespace
-
-bool ReadPart(RegexObject& regex, std::string_view part, EntryTexts& found) {
-  return EntriesOfSlices(regex, part, found);
-}
-
-std::array<Text, 3> PageSummary(const Text& page) {
-  std::array<Text, 3> summary;
-  for (std::size_t i = 0; i < summary.size(); ++i) {
-    summary[i] = TextBetween(page, kSummaryFields[i].left, kSummaryFields[i].right);
-  }
-  return summary;
-}
-
-bool ReadSideBySide(std::string_view page, std::array<EntryTexts, 2>& halves) {
-  const std::size_t cut = page.size() >= kSplitPageBytes ? SafeCut(page, page.size() / 2) : std::string_view::npos;
-  if (cut == std::string_view::npos) return EntriesOf(page, halves[0]);
-  bool firstRead = false;
-  bool secondRead = false;
-  RunSideBySide([&] { firstRead = EntriesOf(page.substr(0, cut), halves[0]); },
-                [&] { secondRead = EntriesOf(page.substr(cut), halves[1]); });
-  return firstRead && secondRead;
-}
-
-std::vector<ProgressEntry> EntriesOfParts(std::initializer_list<const EntryTexts*> parts) {
-  std::size_t count = 0;
-  for (const EntryTexts* part : parts) count += part->Count();
-  std::vector<ProgressEntry> entries;
-  entries.reserve(count);
-  for (const EntryTexts* part : parts) part->AppendEntriesTo(entries);
-  return entries;
-}
 
 const Text& ProgressPattern() {
   static const Text kPattern = Text(EntryOpening()) + "(.*?)" + Text(AfterDateCell()) + Gbk("(.*?\\。)<*?");

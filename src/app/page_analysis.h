@@ -20,7 +20,9 @@ const Text& ProgressPattern();
 // no regular-expression engine could be made.
 //
 // The entries are found on the parts of the page that can hold one
-// (app/entry_slices.h) and are those the pattern finds in the whole page.
+// (app/entry_slices.h), read straight from their bytes where their texts
+// allow (app/entry_reader.h), and are those the pattern finds in the whole
+// page. A page of 1 MB or more is read in two halves on two threads.
 PageContent AnalysePage(const Text& page);
 
 // The same for a page the caller hands over: a page of kReleasedPageBytes or

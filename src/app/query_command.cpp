@@ -120,7 +120,7 @@ QueryStart StartQuery(MainWindow& window, const Text& server) {
   return {QueryUrl(server, lot, phone), {}};
 }
 
-RepairRecord RecordFromAnswer(Text page, const FetchReport& report, ArrivingPage* arriving) {
+RepairRecord RecordFromAnswer(Text page, const FetchReport& report) {
   if (report.failure) return FailedRecord(*report.failure);
   RepairRecord record;
   if (page == NotFoundAnswer()) {
@@ -133,9 +133,7 @@ RepairRecord RecordFromAnswer(Text page, const FetchReport& report, ArrivingPage
     return FailedRecord({FailureKind::HttpStatus, report.status, report.statusLine});
   }
   const std::size_t pageBytes = page.size();
-  // The page is let go before the rows are made.
-  record.content = arriving != nullptr ? arriving->Finish(std::move(page), report.pageIsBody)
-                                       : AnalysePage(std::move(page));
+  record.content = AnalysePage(std::move(page));  // the page is let go before the rows are made
   // Without an engine no entry can be found: say so rather than show the
   // summary of a repair without its progress, or call the page unreadable.
   if (record.content.entries.empty() && platform::AvailableRegexBackend() == platform::RegexBackend::None) {
@@ -151,18 +149,14 @@ RepairRecord RecordFromAnswer(Text page, const FetchReport& report, ArrivingPage
 }
 
 RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds) {
-  // The entries of a big answer are read while it arrives.
-  ArrivingPage arriving;
-  FetchBounds watched = bounds;
-  watched.bodyWatcher = &arriving;
   FetchReport report;
-  Text page = FetchPageWithin(watched, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr,
+  Text page = FetchPageWithin(bounds, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr,
                               nullptr, &report);
   // A run the user stopped shows nothing, whatever arrived meanwhile.
   if (bounds.cancel != nullptr && bounds.cancel->Cancelled()) {
     return FailedRecord({FailureKind::Cancelled, 0, "stopped by the user"});
   }
-  return RecordFromAnswer(std::move(page), report, &arriving);
+  return RecordFromAnswer(std::move(page), report);
 }
 
 void ShowRepairRecord(MainWindow& window, const RepairRecord& record) {

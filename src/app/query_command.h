@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "app/main_window.h"
-#include "app/arriving_page.h"
 #include "app/repair_record.h"
 #include "platform/http/cancel_token.h"
 #include "textops/text.h"
@@ -79,9 +78,7 @@ QueryStart StartQuery(MainWindow& window, const Text& server);
 //    UnreadablePage;
 //  - anything else: Found, with the summary fields and the entries (possibly
 //    none yet).
-// `arriving`, when not null, is the body watcher of the fetch that gave
-// `page`: the page's entries are then taken from what it read.
-RepairRecord RecordFromAnswer(Text page, const FetchReport& report, ArrivingPage* arriving = nullptr);
+RepairRecord RecordFromAnswer(Text page, const FetchReport& report);
 
 // Fetches `url` within `bounds` and reads the answer. When `bounds.cancel`
 // has been raised by the time the fetch returns, the record is Failed with

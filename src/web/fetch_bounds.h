@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
-#include <string_view>
 
 #include "platform/http/cancel_token.h"
 #include "platform/http/failure.h"
@@ -33,22 +32,6 @@ inline constexpr std::chrono::milliseconds kFetchTimeLimit = std::chrono::minute
 // streaming without end would make the program hold.
 inline constexpr std::size_t kMaxAnswerBytes = std::size_t{256} << 20;
 
-// Sees each answer's body while it arrives, so that work on it can start
-// before the last byte is in. Called on the fetching thread, between reads;
-// the time it takes delays the next read (and the fetch's own checks of its
-// limits), so it should take little per call.
-class BodyWatcher {
- public:
-  virtual ~BodyWatcher() = default;
-  // A new answer's body begins (a re-fetch's too): what came before is no
-  // longer the body. `declaredBytes` is the length the answer declares, or
-  // 0 when it declares none.
-  virtual void AnswerStarted(std::size_t declaredBytes) = 0;
-  // The body so far, after a read added to it. The view is valid only
-  // during the call.
-  virtual void BodyArrived(std::string_view body) = 0;
-};
-
 struct FetchBounds {
   platform::HttpTimeouts timeouts;  // connection set-up and time without data
   int maxMovedRefetches = kMaxMovedRefetches;
@@ -58,8 +41,6 @@ struct FetchBounds {
   std::chrono::milliseconds timeLimit = kFetchTimeLimit;
   // Largest body of an answer (failure TooLarge).
   std::size_t maxAnswerBytes = kMaxAnswerBytes;
-  // Sees the bodies as they arrive; null: nobody.
-  BodyWatcher* bodyWatcher = nullptr;
 };
 
 // What a fetch tells besides the page: why it failed, and the final answer's
@@ -72,10 +53,6 @@ struct FetchReport {
   std::optional<Failure> failure;
   int status = 0;   // the final answer's HTTP status; 0 when none arrived
   Text statusLine;  // the final answer's status line, without its CR LF
-  // The page is the final answer's body as the body watcher last saw it, or
-  // the start of it (cut at its first NUL): not converted from UTF-8, not
-  // emptied by a failure.
-  bool pageIsBody = false;
 };
 
 // FetchPage, with the same arguments and rules, within `bounds`; `report`

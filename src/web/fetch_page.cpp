@@ -124,8 +124,6 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
               Exchanged& answer) {
   const std::size_t cap = limits.bounds.maxAnswerBytes;
   const std::optional<std::size_t> declared = DeclaredLength(responseHeaders);
-  BodyWatcher* const watcher = limits.bounds.bodyWatcher;
-  if (watcher != nullptr) watcher->AnswerStarted(declared.value_or(0));
   if (declared && *declared > cap) {
     answer.failure = limits.TooLarge();
     answer.stoppedByLimits = true;
@@ -160,7 +158,6 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
       answer.failure = limits.TooLarge();
       break;
     }
-    if (watcher != nullptr) watcher->BodyArrived(body);
   }
   // A transfer that the request's own deadline or cancel check ended counts
   // as ended by the fetch's limits, like one that this loop stopped.
@@ -231,13 +228,11 @@ bool ReadResponseHeaders(FetchTexts& texts) {
 
 // The body as GBK text: converted from UTF-8 when "utf-8" begins within its
 // first bytes or the header block mentions "utf-8" in any case; cut at the
-// first NUL, as BytesToText does. The body's buffer becomes the text;
-// `converted` tells whether it had to be converted.
-Text PageText(std::string body, const Text& responseHeaders, bool& converted) {
+// first NUL, as BytesToText does. The body's buffer becomes the text.
+Text PageText(std::string body, const Text& responseHeaders) {
   const std::size_t reach = kUtf8DeclarationReach - 1 + kUtf8Marker.size();
   const bool utf8 = std::string_view(body).substr(0, reach).find(kUtf8Marker) != std::string_view::npos ||
                     Find(responseHeaders, kUtf8Marker, 1, true) != -1;
-  converted = utf8;
   if (utf8) body = Utf8ToGbkBytes(body);
   body.resize(std::min(body.size(), body.find('\0')));
   return body;
@@ -300,10 +295,7 @@ Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, con
       texts.location.clear();
       continue;
     }
-    bool converted = false;
-    Text page = PageText(std::move(answer->body), texts.responseHeaders, converted);
-    outcome.pageIsBody = !converted;
-    return page;
+    return PageText(std::move(answer->body), texts.responseHeaders);
   }
 }
 

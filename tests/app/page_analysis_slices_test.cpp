@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/arriving_page.h"
 #include "app/entry_slices.h"
 #include "app/page_analysis.h"
 #include "textops/gbk.h"
@@ -157,42 +156,6 @@ TEST(PageAnalysisSlicesTest, SafeCutLeavesTheLinesOfAnEntryTogether) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SafeCut(c.page, c.from), c.cut);
-  }
-}
-
-// A page read while it arrives, in pieces of any size, gives what the page
-// read at once gives, also when the watched body is not the page in the end.
-TEST(PageAnalysisSlicesTest, APageReadWhileItArrivesGivesTheSame) {
-  const Text page = BigPage(11);
-  const Text unfit = page.substr(0, page.size() / 2) + "\x81" + page.substr(page.size() / 2);
-  const Text other = BigPage(12);
-  const auto feed = [](ArrivingPage& arriving, const Text& body, std::size_t piece, std::size_t upTo) {
-    arriving.AnswerStarted(body.size());
-    for (std::size_t size = std::min(piece, upTo);; size = std::min(size + piece, upTo)) {
-      arriving.BodyArrived(std::string_view(body).substr(0, size));
-      if (size == upTo) break;
-    }
-  };
-  for (const std::size_t piece : {std::size_t{100} << 10, std::size_t{256} << 10, std::size_t{3} << 20}) {
-    SCOPED_TRACE("pieces of " + std::to_string(piece));
-    ArrivingPage arriving;
-    feed(arriving, page, piece, page.size());
-    EXPECT_EQ(arriving.Finish(Text(page), true), AnalysePage(page));
-    // A re-fetch: the first answer's body is forgotten.
-    feed(arriving, other, piece, other.size() / 2);
-    feed(arriving, page, piece, page.size());
-    EXPECT_EQ(arriving.Finish(Text(page), true), AnalysePage(page));
-    // The page is not the body watched (converted), or only its start (cut
-    // at a NUL).
-    feed(arriving, other, piece, other.size());
-    EXPECT_EQ(arriving.Finish(Text(page), false), AnalysePage(page));
-    feed(arriving, page, piece, page.size());
-    const Text start = page.substr(0, page.size() / 3);
-    EXPECT_EQ(arriving.Finish(Text(start), true), AnalysePage(start));
-    // A part of the body that does not fit the slicing: the whole page is
-    // scanned.
-    feed(arriving, unfit, piece, unfit.size());
-    EXPECT_EQ(arriving.Finish(Text(unfit), true), AnalysePage(unfit));
   }
 }
 

@@ -7,9 +7,7 @@
 #include <chrono>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <vector>
 
 #include "support/http_test_server.h"
 #include "support/http_test_server_printers.h"
@@ -41,23 +39,6 @@ Reply Answer(const std::string& statusLine, const std::string& headers, const st
   return Reply{statusLine + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
 }
 Reply Ok(const std::string& body, const std::string& headers = "") { return Answer("HTTP/1.1 200 OK", headers, body); }
-
-// What a body watcher saw: the answers begun, each one's declared length,
-// and the body as it was at the last read; bodies that ever shrank or changed
-// what had already arrived within one answer are counted too.
-struct RecordingWatcher final : BodyWatcher {
-  std::vector<std::size_t> declared;
-  std::string body;
-  int changedBodies = 0;
-  void AnswerStarted(std::size_t declaredBytes) override {
-    declared.push_back(declaredBytes);
-    body.clear();
-  }
-  void BodyArrived(std::string_view now) override {
-    if (now.size() <= body.size() || now.substr(0, body.size()) != body) ++changedBodies;
-    body = now;
-  }
-};
 
 // A port on which nothing listens any more.
 int ClosedPort() { return HttpTestServer([](const RecordedRequest&) { return Reply{}; }).Port(); }
@@ -228,15 +209,9 @@ TEST(FetchPageTest, MovedPermanentlyReFetchesAtTargetPlusOldPath) {
   target = server.Url("/new");
   const Text url = server.Url("/old/p?q=1");
   Text cookies = "k=v", headers, location, responseHeaders;
-  RecordingWatcher watcher;
-  FetchBounds watched = kQuick;
-  watched.bodyWatcher = &watcher;
-  const Text page = FetchPageWithin(watched, url, 0, "", &cookies, nullptr, &headers, &location, true, nullptr,
+  const Text page = FetchPageWithin(kQuick, url, 0, "", &cookies, nullptr, &headers, &location, true, nullptr,
                                     nullptr, &responseHeaders);
   EXPECT_EQ(page, "moved here");
-  // The watcher saw both answers begin, and the last one's body.
-  EXPECT_EQ(watcher.declared, (std::vector<std::size_t>{8, 10}));
-  EXPECT_EQ(watcher.body, page);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].requestLine, "GET /new/old/p?q=1 HTTP/1.1");
@@ -303,27 +278,18 @@ TEST(FetchPageTest, Utf8DecisionByBodyPositionOrHeaders) {
     std::string headers;
     std::string body;
     Text page;
-    bool converted;
   } cases[] = {
-      {"utf-8 at byte 499", "", std::string(498, 'a') + "utf-8" + utf8Text, std::string(498, 'a') + "utf-8" + gbkText,
-       true},
-      {"utf-8 at byte 500", "", std::string(499, 'a') + "utf-8" + utf8Text, std::string(499, 'a') + "utf-8" + utf8Text,
-       false},
-      {"capitals in the body", "", "UTF-8" + utf8Text, "UTF-8" + utf8Text, false},
-      {"capitals in the headers", "Content-Type: text/html; charset=UTF-8\r\n", utf8Text, gbkText, true},
-      {"empty body", "Content-Type: text/html; charset=utf-8\r\n", "", "", true},
-      {"ill-formed UTF-8", "", "utf-8\xFF", "utf-8?", true},
-      {"NUL ends the page", "", std::string("abc\0def", 7), "abc", false},
+      {"utf-8 at byte 499", "", std::string(498, 'a') + "utf-8" + utf8Text, std::string(498, 'a') + "utf-8" + gbkText},
+      {"utf-8 at byte 500", "", std::string(499, 'a') + "utf-8" + utf8Text, std::string(499, 'a') + "utf-8" + utf8Text},
+      {"capitals in the body", "", "UTF-8" + utf8Text, "UTF-8" + utf8Text},
+      {"capitals in the headers", "Content-Type: text/html; charset=UTF-8\r\n", utf8Text, gbkText},
+      {"empty body", "Content-Type: text/html; charset=utf-8\r\n", "", ""},
+      {"ill-formed UTF-8", "", "utf-8\xFF", "utf-8?"},
+      {"NUL ends the page", "", std::string("abc\0def", 7), "abc"},
   };
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return Ok(c.body, c.headers); });
-    FetchReport report;
-    EXPECT_EQ(FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr,
-                              nullptr, nullptr, &report),
-              c.page)
-        << c.name;
-    // Only a page that is the body as it arrived may be read while it arrives.
-    EXPECT_EQ(report.pageIsBody, !c.converted) << c.name;
+    EXPECT_EQ(FetchPageWithin(kQuick, server.Url("/")), c.page) << c.name;
   }
 }
 
@@ -476,19 +442,11 @@ TEST(FetchPageTest, BodiesOfAnySizeArriveWhole) {
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return Reply{c.answer}; });
     FetchReport report;
-    RecordingWatcher watcher;
-    FetchBounds watched = kQuick;
-    watched.bodyWatcher = &watcher;
-    const Text page = FetchPageWithin(watched, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
+    const Text page = FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
                                       nullptr, nullptr, nullptr, &report);
     EXPECT_EQ(page.size(), body.size()) << c.name;
     EXPECT_TRUE(page == body) << c.name;
     EXPECT_FALSE(report.failure) << c.name;
-    // The watcher saw the body grow, read by read, to the whole page.
-    EXPECT_EQ(watcher.declared.size(), 1u) << c.name;
-    EXPECT_EQ(watcher.changedBodies, 0) << c.name;
-    EXPECT_TRUE(watcher.body == body) << c.name;
-    EXPECT_TRUE(report.pageIsBody) << c.name;
   }
 }
 
