@@ -3,7 +3,9 @@
 // equal figures across the sizes mean an equal cost per byte.
 //
 //  - AnalysePage: what the window and the client run; the pre-filter finds
-//    the entries' slices and the engine reads only those.
+//    the entries' slices, plain ones are read straight from their bytes and
+//    the engine reads the others; a page of 1 MB or more is read on two
+//    threads (CPU time counts both).
 //  - WholePageScan: the progress pattern over the whole page, rows read the
 //    same way: what the analysis falls back to for a page the pre-filter
 //    does not fit.
