@@ -64,11 +64,6 @@ class RoundTripTable {
 
 }  // namespace
 
-bool GbkPairRoundTrips(unsigned char lead, unsigned char trail) {
-  if (lead < kFirstLead || lead > kLastLead) return false;
-  return RoundTripTable::Get().Row(lead)[trail];
-}
-
 const std::bitset<256>& GbkRoundTripRow(unsigned char lead) { return RoundTripTable::Get().Row(lead); }
 
 }  // namespace morvessa
