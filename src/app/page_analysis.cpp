@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <utility>
 
 #include "app/entry_reader.h"
@@ -190,7 +189,8 @@ bool EntriesOf(std::string_view page, Found& found) {
   return EntriesOfSlices(regex, page, found);
 }
 
-// A page of this size or more is read side by side (ReadSideBySide).
+// A page of this size or more is read in two halves side by side
+// (ReadSideBySide): below it, starting a thread costs more than it saves.
 constexpr std::size_t kSplitPageBytes = std::size_t{1} << 20;
 
 // The summary cells of a page.
@@ -202,14 +202,14 @@ std::array<Text, 3> PageSummary(const Text& page) {
   return summary;
 }
 
-// Reads `page` into halves[0], or, from kSplitPageBytes on, cut in two near
-// its middle where no match crosses the cut (SafeCut), into both halves side
-// by side on two threads. Each half gathers its texts in one buffer, so the
-// thread that reads the second half makes no allocation per entry, whose
-// memory would come from a heap of its own and be given back from another
-// thread. False when the whole-page scan must decide.
+// Reads `page` cut in two near its middle where no match crosses the cut
+// (SafeCut), the halves side by side on two threads; a page without such a
+// place goes into halves[0] alone. Each half gathers its texts in one buffer,
+// so the thread that reads the second half makes no allocation per entry,
+// whose memory would come from a heap of its own and be given back from
+// another thread. False when the whole-page scan must decide.
 bool ReadSideBySide(std::string_view page, std::array<EntryTexts, 2>& halves) {
-  const std::size_t cut = page.size() >= kSplitPageBytes ? SafeCut(page, page.size() / 2) : std::string_view::npos;
+  const std::size_t cut = SafeCut(page, page.size() / 2);
   if (cut == std::string_view::npos) return EntriesOf(page, halves[0]);
   bool firstRead = false;
   bool secondRead = false;
@@ -218,13 +218,11 @@ bool ReadSideBySide(std::string_view page, std::array<EntryTexts, 2>& halves) {
   return firstRead && secondRead;
 }
 
-// The entries of texts gathered part by part, in the order given.
-std::vector<ProgressEntry> EntriesOfParts(std::initializer_list<const EntryTexts*> parts) {
-  std::size_t count = 0;
-  for (const EntryTexts* part : parts) count += part->Count();
+// The entries of both halves, in page order.
+std::vector<ProgressEntry> EntriesOfHalves(const std::array<EntryTexts, 2>& halves) {
   std::vector<ProgressEntry> entries;
-  entries.reserve(count);
-  for (const EntryTexts* part : parts) part->AppendEntriesTo(entries);
+  entries.reserve(halves[0].Count() + halves[1].Count());
+  for (const EntryTexts& half : halves) half.AppendEntriesTo(entries);
   return entries;
 }
 
@@ -234,7 +232,7 @@ std::vector<ProgressEntry> EntriesOfParts(std::initializer_list<const EntryTexts
 // away; a big one side by side (ReadSideBySide).
 template <typename Found>
 bool EntriesOfPage(std::string_view page, Text* release, std::vector<ProgressEntry>& entries) {
-  if (page.size() < kSplitPageBytes) {  // ReadSideBySide would read it at once
+  if (page.size() < kSplitPageBytes) {
     Found found;
     if (!EntriesOf(page, found)) return false;
     if (release != nullptr) Text().swap(*release);
@@ -244,7 +242,7 @@ bool EntriesOfPage(std::string_view page, Text* release, std::vector<ProgressEnt
   std::array<EntryTexts, 2> halves;
   if (!ReadSideBySide(page, halves)) return false;
   if (release != nullptr) Text().swap(*release);
-  entries = EntriesOfParts({&halves[0], &halves[1]});
+  entries = EntriesOfHalves(halves);
   return true;
 }
 
