@@ -24,7 +24,7 @@ template <typename Convert>
 void ConvertEveryCell(benchmark::State& state, Convert convert) {
   std::int64_t bytes = 0;
   for (auto _ : state) {
-    for (const ProgressEntry& entry : Content().entries) {
+    for (const ProgressEntryView entry : Content().entries) {
       benchmark::DoNotOptimize(convert(entry.date));
       benchmark::DoNotOptimize(convert(entry.progress));
       bytes += static_cast<std::int64_t>(entry.date.size() + entry.progress.size());
@@ -35,13 +35,13 @@ void ConvertEveryCell(benchmark::State& state, Convert convert) {
 }
 
 void BM_GbkToUtf8(benchmark::State& state) {
-  ConvertEveryCell(state, [](const Text& gbk) { return GbkToUtf8(gbk); });
+  ConvertEveryCell(state, [](std::string_view gbk) { return GbkToUtf8(gbk); });
 }
 BENCHMARK(BM_GbkToUtf8)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteGbkAsUtf8InPlace(benchmark::State& state) {
   std::string buffer(4096, '\0');
-  ConvertEveryCell(state, [&buffer](const Text& gbk) {
+  ConvertEveryCell(state, [&buffer](std::string_view gbk) {
     buffer.resize(std::max(buffer.size(), platform::MaxUtf8BytesOfGbk(gbk.size())));
     return platform::WriteGbkAsUtf8(gbk, buffer.data());
   });
@@ -49,7 +49,7 @@ void BM_WriteGbkAsUtf8InPlace(benchmark::State& state) {
 BENCHMARK(BM_WriteGbkAsUtf8InPlace)->Unit(benchmark::kMicrosecond);
 
 void BM_GbkToUtf8ThroughLayer(benchmark::State& state) {
-  ConvertEveryCell(state, [](const Text& gbk) { return platform::Utf16ToUtf8(platform::GbkToUtf16(gbk)); });
+  ConvertEveryCell(state, [](std::string_view gbk) { return platform::Utf16ToUtf8(platform::GbkToUtf16(gbk)); });
 }
 BENCHMARK(BM_GbkToUtf8ThroughLayer)->Unit(benchmark::kMicrosecond);
 

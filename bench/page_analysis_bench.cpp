@@ -52,7 +52,7 @@ void BM_AnalysePage(benchmark::State& state) {
   for (auto _ : state) {
     const PageContent content = AnalysePage(page);
     entries = content.entries.size();
-    benchmark::DoNotOptimize(content.entries.data());
+    benchmark::DoNotOptimize(content);
   }
   if (static_cast<int>(entries) != bench::EntriesOfPageOfSize(static_cast<std::size_t>(state.range(0)))) {
     state.SkipWithError("not every entry was found");
@@ -62,8 +62,8 @@ void BM_AnalysePage(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysePage)->Apply(PageSizes);
 
-// The page handed over, as the query does: a big one is let go before its
-// entries are made. The copy made for each run is not timed.
+// The page handed over, as the query does; it is let go once read. The copy
+// made for each run is not timed.
 void BM_AnalyseHandedOverPage(benchmark::State& state) {
   const Text& page = Page(state.range(0));
   std::size_t entries = 0;
@@ -73,7 +73,7 @@ void BM_AnalyseHandedOverPage(benchmark::State& state) {
     state.ResumeTiming();
     const PageContent content = AnalysePage(std::move(copy));
     entries = content.entries.size();
-    benchmark::DoNotOptimize(content.entries.data());
+    benchmark::DoNotOptimize(content);
   }
   if (static_cast<int>(entries) != bench::EntriesOfPageOfSize(static_cast<std::size_t>(state.range(0)))) {
     state.SkipWithError("not every entry was found");
@@ -97,8 +97,8 @@ BENCHMARK(BM_AnalysePageWithoutEntries)->Arg(100'000'000)->Unit(benchmark::kMill
 void BM_WholePageScan(benchmark::State& state) {
   const Text& page = Page(state.range(0));
   for (auto _ : state) {
-    const std::vector<ProgressEntry> entries = WholePageEntries(page);
-    benchmark::DoNotOptimize(entries.data());
+    const ProgressEntries entries = WholePageEntries(page);
+    benchmark::DoNotOptimize(entries);
   }
   CountBytes(state, page);
 }

@@ -24,7 +24,7 @@ class NullWindow : public MainWindow {
   void SetAutoQueryTicked(int) override {}
   void DeleteAllRows() override {}
   int AppendRow() override { return rows_++; }
-  void SetCellText(int, int, const Text& text) override { benchmark::DoNotOptimize(text.data()); }
+  void SetCellText(int, int, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
   void ShowMessage(const Text&, const Text&) override {}
 
   int Rows() const { return rows_; }

@@ -28,7 +28,7 @@ void ConsoleWindow::DeleteAllRows() { rowCount_ = 0; }
 int ConsoleWindow::AppendRow() { return static_cast<int>(rowCount_++); }
 
 // The row's texts are in the record the client prints (see the header).
-void ConsoleWindow::SetCellText(int, int, const Text&) {}
+void ConsoleWindow::SetCellText(int, int, std::string_view) {}
 
 void ConsoleWindow::ShowMessage(const Text& text, const Text& title) {
   message_ = ShownMessage{text, title.empty() ? DefaultMessageTitle() : title};

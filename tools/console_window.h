@@ -29,7 +29,7 @@ class ConsoleWindow : public MainWindow {
   void SetAutoQueryTicked(int state) override;
   void DeleteAllRows() override;
   int AppendRow() override;
-  void SetCellText(int row, int column, const Text& text) override;
+  void SetCellText(int row, int column, std::string_view text) override;
   void ShowMessage(const Text& text, const Text& title) override;
 
   // The last caption written, unless it was empty (a cleared label).

@@ -51,8 +51,8 @@ bool ArgumentToGbk(const char* name, const std::string& utf8, Text& gbk, std::st
 
 // The rows the run put in the list: one per entry of a found record (the
 // console window keeps no row texts of its own).
-const std::vector<ProgressEntry>& ShownRows(const RepairRecord& record) {
-  static const std::vector<ProgressEntry> kNone;
+const ProgressEntries& ShownRows(const RepairRecord& record) {
+  static const ProgressEntries kNone;
   return record.outcome == QueryOutcome::Found ? record.content.entries : kNone;
 }
 
@@ -124,9 +124,9 @@ class Watcher {
   // Records the found `record` in the state file and prints the entries that
   // are new since the recorded check; returns how many there were.
   std::size_t Report(const RepairRecord& record) {
-    const std::vector<ProgressEntry>& entries = record.content.entries;
+    const ProgressEntries& entries = record.content.entries;
     const RecordedCheck recorded = RecordCheck(path_, lot_, entries, CheckTimeNow());
-    std::optional<std::vector<ProgressEntry>> previous;
+    std::optional<ProgressEntries> previous;
     if (recorded.previous) previous = recorded.previous->entries;
     if (recorded.problem) {
       // Told once; a watch then compares with what it saw itself.
@@ -138,9 +138,9 @@ class Watcher {
       if (!previous) previous = remembered_;
     }
     remembered_ = entries;
-    const std::vector<ProgressEntry> fresh = NewEntries(previous.value_or(std::vector<ProgressEntry>{}), entries);
+    const ProgressEntries fresh = NewEntries(previous.value_or(ProgressEntries{}), entries);
     std::string out;
-    for (const ProgressEntry& entry : fresh) {
+    for (const ProgressEntryView entry : fresh) {
       if (options_.json) {
         out += "{\"lot\": " + JsonString(GbkToUtf8(lot_)) + ", \"date\": " + JsonString(GbkToUtf8(entry.date)) +
                ", \"progress\": " + JsonString(GbkToUtf8(entry.progress)) + "}\n";
@@ -158,7 +158,7 @@ class Watcher {
   ClientOutput& output_;
   std::filesystem::path path_;
   bool problemTold_ = false;
-  std::optional<std::vector<ProgressEntry>> remembered_;
+  std::optional<ProgressEntries> remembered_;
 };
 
 // Waits until `schedule` is due or `stop` is raised, in short steps so that

@@ -82,7 +82,7 @@ char* WriteJsonCell(std::string_view gbk, char* out, std::string& scratch) {
 
 // The most bytes `row` takes in `form`. A GBK byte gives at most one
 // character, so a cell of n bytes takes at most MaxJsonEscapedBytes(n).
-std::size_t MaxRowBytes(const ProgressEntry& row, RowForm form) {
+std::size_t MaxRowBytes(ProgressEntryView row, RowForm form) {
   const std::size_t gbk = row.date.size() + row.progress.size();
   if (form == RowForm::Plain) return platform::MaxUtf8BytesOfGbk(gbk) + 2;
   return std::max(platform::MaxUtf8BytesOfGbk(gbk), MaxJsonEscapedBytes(gbk)) + kJsonRowStart.size() +
@@ -91,7 +91,7 @@ std::size_t MaxRowBytes(const ProgressEntry& row, RowForm form) {
 
 // Fewest bytes `row` takes in `form`, about: its GBK texts and the markup
 // (a GBK text never gets shorter in UTF-8).
-std::size_t LeastRowBytes(const ProgressEntry& row, RowForm form) {
+std::size_t LeastRowBytes(ProgressEntryView row, RowForm form) {
   const std::size_t markup = form == RowForm::Plain ? 2 : kJsonRowStart.size() + kJsonProgress.size() + kJsonRowEnd.size();
   return row.date.size() + row.progress.size() + markup;
 }
@@ -103,12 +103,12 @@ constexpr std::size_t kRowsBetweenChecks = 64;
 // holds. Every kRowsBetweenChecks rows, `goOn()` may end the work early
 // (false); returns whether it got to the end.
 template <typename GoOn>
-bool WriteRows(std::span<const ProgressEntry> rows, std::size_t begin, std::size_t end, RowForm form,
+bool WriteRows(const ProgressEntries& rows, std::size_t begin, std::size_t end, RowForm form,
                PieceBuffer& buffer, GoOn goOn) {
   std::string scratch;
   for (std::size_t i = begin; i < end; ++i) {
     if ((i - begin) % kRowsBetweenChecks == kRowsBetweenChecks - 1 && !goOn()) return false;
-    const ProgressEntry& row = rows[i];
+    const ProgressEntryView row = rows[i];
     char* out = buffer.Room(MaxRowBytes(row, form));
     if (form == RowForm::Plain) {
       out = platform::WriteGbkAsUtf8(row.date, out);
@@ -146,7 +146,7 @@ struct Piece {
 // work twice, never a wait.
 class RowPrinting {
  public:
-  RowPrinting(ClientOutput& output, std::string_view head, std::span<const ProgressEntry> rows, RowForm form,
+  RowPrinting(ClientOutput& output, std::string_view head, const ProgressEntries& rows, RowForm form,
               std::string_view tail, const std::function<void()>& helperPause)
       : output_(output), head_(head), rows_(rows), form_(form), tail_(tail), helperPause_(helperPause) {}
 
@@ -289,7 +289,7 @@ class RowPrinting {
 
   ClientOutput& output_;
   const std::string_view head_;
-  const std::span<const ProgressEntry> rows_;
+  const ProgressEntries& rows_;
   const RowForm form_;
   const std::string_view tail_;
   const std::function<void()>& helperPause_;
@@ -309,7 +309,7 @@ class RowPrinting {
 
 }  // namespace
 
-void PrintRows(ClientOutput& output, std::string_view head, std::span<const ProgressEntry> rows, RowForm form,
+void PrintRows(ClientOutput& output, std::string_view head, const ProgressEntries& rows, RowForm form,
                std::string_view tail, int threads, const std::function<void()>& helperPause) {
   RowPrinting(output, head, rows, form, tail, helperPause).Run(threads);
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <span>
 #include <string_view>
 
 #include "app/repair_record.h"
@@ -30,7 +29,7 @@ enum class RowForm {
 //
 // `helperPause`, for tests, is run on the second thread before it makes each
 // piece: holding it there shows that the output never waits for it.
-void PrintRows(ClientOutput& output, std::string_view head, std::span<const ProgressEntry> rows, RowForm form,
+void PrintRows(ClientOutput& output, std::string_view head, const ProgressEntries& rows, RowForm form,
                std::string_view tail, int threads, const std::function<void()>& helperPause = {});
 
 // The `threads` for PrintRows on this machine: 2 when it has more than one

@@ -42,7 +42,7 @@ class MainWindow {
   // created, whatever order the user has dragged them into.
   virtual void DeleteAllRows() = 0;
   virtual int AppendRow() = 0;
-  virtual void SetCellText(int row, int column, const Text& text) = 0;
+  virtual void SetCellText(int row, int column, std::string_view text) = 0;
 
   // A modal message box with an OK button only, no icon, no owner window.
   // Returns when the user has closed it.

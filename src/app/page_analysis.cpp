@@ -9,7 +9,6 @@
 #include "app/side_by_side.h"
 #include "extract/regex_object.h"
 #include "extract/text_between.h"
-#include "platform/memory/large_pages.h"
 #include "textops/gbk.h"
 
 namespace morvessa {
@@ -48,113 +47,46 @@ bool ScanEntries(RegexObject& regex, Text target, Take take) {
   return scanned;
 }
 
-// The entries made as they are found.
-class EntryList {
- public:
-  // Groups 1 (the date) and 2 (the progress text) of match `n`.
-  void Append(const RegexObject& regex, int n) {
-    int unusedPosition = 0;
-    Text date = regex.SubmatchText(n, 1, unusedPosition);
-    entries_.push_back({std::move(date), regex.SubmatchText(n, 2, unusedPosition)});
-  }
-  void Add(std::string_view date, std::string_view progress) { entries_.push_back({Text(date), Text(progress)}); }
-  std::size_t Count() const { return entries_.size(); }
+// Appends groups 1 (the date) and 2 (the progress text) of match `n` of
+// `regex` to `found`, each written straight into place.
+void AppendMatch(const RegexObject& regex, int n, ProgressEntries& found) {
+  found.AppendWritten([&](Text& text) { regex.AppendSubmatchText(n, 1, text); },
+                      [&](Text& text) { regex.AppendSubmatchText(n, 2, text); });
+}
 
-  // Makes room at once for `entries` entries, a sixteenth more for pages
-  // that get a little denser further on: growing the list of a big page by
-  // doubling would move every entry many times.
-  void ReserveFor(std::size_t entries) {
-    entries_.reserve(entries + entries / 16);
-    platform::PreferLargePages(entries_.data(), entries_.capacity() * sizeof(ProgressEntry));
-  }
-
-  std::vector<ProgressEntry> Entries() { return std::move(entries_); }
-
- private:
-  std::vector<ProgressEntry> entries_;
-};
-
-// The dates and progress texts found so far, one after another in one
-// buffer, made into entries at the end. An entry costs two allocations and
-// 64 bytes more than its texts; gathered like this, the texts of a big page
-// take less than half the memory its entries take, so the page can be let go
-// before the entries are made.
-class EntryTexts {
- public:
-  // Groups 1 (the date) and 2 (the progress text) of match `n`.
-  void Append(const RegexObject& regex, int n) {
-    regex.AppendSubmatchText(n, 1, bytes_);
-    ends_.push_back(bytes_.size());
-    regex.AppendSubmatchText(n, 2, bytes_);
-    ends_.push_back(bytes_.size());
-  }
-  void Add(std::string_view date, std::string_view progress) {
-    bytes_.append(date);
-    ends_.push_back(bytes_.size());
-    bytes_.append(progress);
-    ends_.push_back(bytes_.size());
-  }
-  std::size_t Count() const { return ends_.size() / 2; }
-
-  // Makes room at once for `entries` entries of the size seen so far, with
-  // the same margin as EntryList.
-  void ReserveFor(std::size_t entries) {
-    if (Count() == 0) return;
-    const std::size_t room = entries + entries / 16;
-    bytes_.reserve((bytes_.size() + Count() - 1) / Count() * room);
-    ends_.reserve(2 * room);
-    platform::PreferLargePages(bytes_.data(), bytes_.capacity());
-    platform::PreferLargePages(ends_.data(), ends_.capacity() * sizeof(std::size_t));
-  }
-
-  std::vector<ProgressEntry> Entries() const {
-    std::vector<ProgressEntry> entries;
-    AppendEntriesTo(entries);
-    return entries;
-  }
-  // Appends the entries to `entries`.
-  void AppendEntriesTo(std::vector<ProgressEntry>& entries) const {
-    entries.reserve(entries.size() + Count());
-    platform::ProvideNow(entries.data() + entries.size(), Count() * sizeof(ProgressEntry));
-    const std::string_view bytes(bytes_);
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < ends_.size(); i += 2) {
-      const std::size_t dateEnd = ends_[i];
-      const std::size_t progressEnd = ends_[i + 1];
-      entries.push_back({Text(bytes.substr(begin, dateEnd - begin)), Text(bytes.substr(dateEnd, progressEnd - dateEnd))});
-      begin = progressEnd;
-    }
-  }
-
- private:
-  Text bytes_;
-  std::vector<std::size_t> ends_;  // the end of each date, then of its progress text
-};
+// Makes room in `found` at once for `entries` entries in all, a sixteenth
+// more for pages that get a little denser further on, with texts of the
+// size seen so far: growing the entries of a big page by doubling would move
+// them many times and take fresh memory each time.
+void ReserveFor(std::size_t entries, ProgressEntries& found) {
+  if (found.empty() || entries <= found.size()) return;
+  const std::size_t more = entries + entries / 16 - found.size();
+  found.Reserve(more, (found.TextBytes() + found.size() - 1) / found.size() * more);
+}
 
 // The entries of the page from its candidate slices (entry_slices.h), handed
-// to `found` (an EntryList or EntryTexts), or false when the page does not
-// fit the slicing or the engine failed on a batch: the whole-page scan then
-// decides, so that a page the engine cannot read gives what it gives there,
-// not the entries of some batches only.
+// to `found`, or false when the page does not fit the slicing or the engine
+// failed on a batch: the whole-page scan then decides, so that a page the
+// engine cannot read gives what it gives there, not the entries of some
+// batches only.
 //
 // A slice whose texts are plain is read straight from its bytes
 // (entry_reader.h); the others are gathered into batches for the engine.
 // Entries reach `found` in page order: a batch is scanned before the entries
 // of a slice read after it are added.
-template <typename Found>
-bool EntriesOfSlices(RegexObject& regex, std::string_view page, Found& found) {
-  const auto take = [&found](const RegexObject& scanned, int n) { found.Append(scanned, n); };
+bool EntriesOfSlices(RegexObject& regex, std::string_view page, ProgressEntries& found) {
+  const auto take = [&found](const RegexObject& scanned, int n) { AppendMatch(scanned, n, found); };
   EntrySlices slices(page);
   Text batch;
   EntryReader reader;
   std::vector<EntrySpan> spans;
   bool reserved = false;
-  const std::size_t foundBefore = found.Count();
+  const std::size_t foundBefore = found.size();
   while (const auto slice = slices.Next()) {
     // Once a little of the page is read, its density of entries is known.
-    if (!reserved && batch.empty() && slice->begin >= kBatchBytes && found.Count() > foundBefore) {
-      const double perByte = static_cast<double>(found.Count() - foundBefore) / static_cast<double>(slice->begin);
-      found.ReserveFor(foundBefore + static_cast<std::size_t>(perByte * static_cast<double>(page.size())));
+    if (!reserved && batch.empty() && slice->begin >= kBatchBytes && found.size() > foundBefore) {
+      const double perByte = static_cast<double>(found.size() - foundBefore) / static_cast<double>(slice->begin);
+      ReserveFor(foundBefore + static_cast<std::size_t>(perByte * static_cast<double>(page.size())), found);
       reserved = true;
     }
     const std::string_view piece = page.substr(slice->begin, slice->end - slice->begin);
@@ -165,8 +97,8 @@ bool EntriesOfSlices(RegexObject& regex, std::string_view page, Found& found) {
         batch.clear();  // a moved-from string is valid but unspecified
       }
       for (const EntrySpan& span : spans) {
-        found.Add(piece.substr(span.dateBegin, span.dateEnd - span.dateBegin),
-                  piece.substr(span.progressBegin, span.progressEnd - span.progressBegin));
+        found.Append({piece.substr(span.dateBegin, span.dateEnd - span.dateBegin),
+                      piece.substr(span.progressBegin, span.progressEnd - span.progressBegin)});
       }
       continue;
     }
@@ -183,8 +115,7 @@ bool EntriesOfSlices(RegexObject& regex, std::string_view page, Found& found) {
 
 // The entries of `page` into `found`, as EntriesOfSlices finds them, with a
 // regular-expression object of the calling thread's own.
-template <typename Found>
-bool EntriesOf(std::string_view page, Found& found) {
+bool EntriesOf(std::string_view page, ProgressEntries& found) {
   RegexObject regex;
   return EntriesOfSlices(regex, page, found);
 }
@@ -203,56 +134,32 @@ std::array<Text, 3> PageSummary(const Text& page) {
 }
 
 // Reads `page` cut in two near its middle where no match crosses the cut
-// (SafeCut), the halves side by side on two threads; a page without such a
-// place goes into halves[0] alone. Each half gathers its texts in one buffer,
-// so the thread that reads the second half makes no allocation per entry,
-// whose memory would come from a heap of its own and be given back from
-// another thread. False when the whole-page scan must decide.
-bool ReadSideBySide(std::string_view page, std::array<EntryTexts, 2>& halves) {
+// (SafeCut), the halves side by side on two threads, and joins the second
+// half's entries on after the first's; a page without such a place is read
+// whole.
+// False when the whole-page scan must decide.
+bool ReadSideBySide(std::string_view page, ProgressEntries& found) {
   const std::size_t cut = SafeCut(page, page.size() / 2);
-  if (cut == std::string_view::npos) return EntriesOf(page, halves[0]);
+  if (cut == std::string_view::npos) return EntriesOf(page, found);
+  ProgressEntries second;
   bool firstRead = false;
   bool secondRead = false;
-  RunSideBySide([&] { firstRead = EntriesOf(page.substr(0, cut), halves[0]); },
-                [&] { secondRead = EntriesOf(page.substr(cut), halves[1]); });
-  return firstRead && secondRead;
-}
-
-// The entries of both halves, in page order.
-std::vector<ProgressEntry> EntriesOfHalves(const std::array<EntryTexts, 2>& halves) {
-  std::vector<ProgressEntry> entries;
-  entries.reserve(halves[0].Count() + halves[1].Count());
-  for (const EntryTexts& half : halves) half.AppendEntriesTo(entries);
-  return entries;
-}
-
-// The entries of `page`, read from its slices; false when the whole-page
-// scan must decide. `release`, when not null, is the page itself, let go
-// before the entries are made. A small page is read into `Found` straight
-// away; a big one side by side (ReadSideBySide).
-template <typename Found>
-bool EntriesOfPage(std::string_view page, Text* release, std::vector<ProgressEntry>& entries) {
-  if (page.size() < kSplitPageBytes) {
-    Found found;
-    if (!EntriesOf(page, found)) return false;
-    if (release != nullptr) Text().swap(*release);
-    entries = found.Entries();
-    return true;
-  }
-  std::array<EntryTexts, 2> halves;
-  if (!ReadSideBySide(page, halves)) return false;
-  if (release != nullptr) Text().swap(*release);
-  entries = EntriesOfHalves(halves);
+  RunSideBySide([&] { firstRead = EntriesOf(page.substr(0, cut), found); },
+                [&] { secondRead = EntriesOf(page.substr(cut), second); });
+  if (!firstRead || !secondRead) return false;
+  found.Append(std::move(second));
   return true;
 }
 
-// What both forms of AnalysePage do; `release`, when not null, is the page
-// itself, which is let go once nothing more is read from it.
-template <typename Found>
-PageContent Analyse(const Text& page, Text* release) {
+// What both forms of AnalysePage do: the summary, then the entries read
+// from the slices (a big page side by side), or those of the whole-page scan
+// when the slices cannot decide.
+PageContent Analyse(const Text& page) {
   PageContent content;
   content.summary = PageSummary(page);
-  if (!EntriesOfPage<Found>(page, release, content.entries)) content.entries = WholePageEntries(page);
+  const bool read = page.size() < kSplitPageBytes ? EntriesOf(page, content.entries)
+                                                   : ReadSideBySide(page, content.entries);
+  if (!read) content.entries = WholePageEntries(page);
   return content;
 }
 
@@ -263,19 +170,20 @@ const Text& ProgressPattern() {
   return kPattern;
 }
 
-PageContent AnalysePage(const Text& page) { return Analyse<EntryList>(page, nullptr); }
+PageContent AnalysePage(const Text& page) { return Analyse(page); }
 
 PageContent AnalysePage(Text&& page) {
-  if (page.size() < kReleasedPageBytes) return Analyse<EntryList>(page, nullptr);
-  return Analyse<EntryTexts>(page, &page);
+  PageContent content = Analyse(page);
+  Text().swap(page);
+  return content;
 }
 
-std::vector<ProgressEntry> WholePageEntries(const Text& page) {
+ProgressEntries WholePageEntries(const Text& page) {
   RegexObject regex;
-  EntryList found;
+  ProgressEntries found;
   // A failed scan simply finds no entry.
-  (void)ScanEntries(regex, page, [&found](const RegexObject& scanned, int n) { found.Append(scanned, n); });
-  return found.Entries();
+  (void)ScanEntries(regex, page, [&found](const RegexObject& scanned, int n) { AppendMatch(scanned, n, found); });
+  return found;
 }
 
 }  // namespace morvessa

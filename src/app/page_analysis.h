@@ -25,16 +25,12 @@ const Text& ProgressPattern();
 // page. A page of 1 MB or more is read in two halves on two threads.
 PageContent AnalysePage(const Text& page);
 
-// The same for a page the caller hands over: a page of kReleasedPageBytes or
-// more is let go as soon as the entries' texts are taken from it, before the
-// entries are made, so that a big page and its entries never take memory at
-// the same time. Below that size the memory saved does not pay for
-// gathering the texts first.
-inline constexpr std::size_t kReleasedPageBytes = std::size_t{4} << 20;
+// The same for a page the caller hands over, which is let go before the
+// call returns.
 PageContent AnalysePage(Text&& page);
 
 // The entries as ProgressPattern finds them running over the whole page:
 // what AnalysePage falls back to for a page its pre-filter does not fit.
-std::vector<ProgressEntry> WholePageEntries(const Text& page);
+ProgressEntries WholePageEntries(const Text& page);
 
 }  // namespace morvessa

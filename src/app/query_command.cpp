@@ -52,7 +52,7 @@ void ShowRepairRecord(MainWindow& window, const PageContent& content) {
   }
   Text caption;  // reused, so that a page of many entries does not allocate one per entry
   int entryNumber = 0;
-  for (const ProgressEntry& entry : content.entries) {
+  for (const ProgressEntryView entry : content.entries) {
     const int row = window.AppendRow();
     window.SetCellText(row, kDateColumn, entry.date);
     window.SetCellText(row, kProgressColumn, entry.progress);
@@ -133,7 +133,7 @@ RepairRecord RecordFromAnswer(Text page, const FetchReport& report) {
     return FailedRecord({FailureKind::HttpStatus, report.status, report.statusLine});
   }
   const std::size_t pageBytes = page.size();
-  record.content = AnalysePage(std::move(page));  // the page is let go before the rows are made
+  record.content = AnalysePage(std::move(page));  // the page is let go once read
   // Without an engine no entry can be found: say so rather than show the
   // summary of a repair without its progress, or call the page unreadable.
   if (record.content.entries.empty() && platform::AvailableRegexBackend() == platform::RegexBackend::None) {

@@ -5,27 +5,18 @@
 
 #include <array>
 #include <optional>
-#include <vector>
 
+#include "app/progress_entries.h"
 #include "platform/http/failure.h"
 #include "textops/text.h"
 
 namespace morvessa {
 
-// One dated progress entry of the page: the date cell and the progress text
-// up to and including its first "。".
-struct ProgressEntry {
-  Text date;
-  Text progress;
-
-  friend bool operator==(const ProgressEntry&, const ProgressEntry&) = default;
-};
-
 // What the analysis of a result page finds: the three summary cells (empty
 // where a marker is missing) and the entries in page order.
 struct PageContent {
   std::array<Text, 3> summary;
-  std::vector<ProgressEntry> entries;
+  ProgressEntries entries;
 
   friend bool operator==(const PageContent&, const PageContent&) = default;
 };

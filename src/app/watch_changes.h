@@ -14,11 +14,9 @@ namespace morvessa {
 // `previous` does not account for. Of equal entries, the first ones in
 // `current` are matched with those of `previous`, so the ones marked new are
 // the last of their kind on the page.
-std::vector<bool> MarkNewEntries(const std::vector<ProgressEntry>& previous,
-                                 const std::vector<ProgressEntry>& current);
+std::vector<bool> MarkNewEntries(const ProgressEntries& previous, const ProgressEntries& current);
 
 // The entries of `current` that MarkNewEntries marks, in page order.
-std::vector<ProgressEntry> NewEntries(const std::vector<ProgressEntry>& previous,
-                                      const std::vector<ProgressEntry>& current);
+ProgressEntries NewEntries(const ProgressEntries& previous, const ProgressEntries& current);
 
 }  // namespace morvessa

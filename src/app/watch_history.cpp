@@ -59,7 +59,7 @@ std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path
 }
 
 RecordedCheck RecordCheck(const std::filesystem::path& path, const Text& lot,
-                          const std::vector<ProgressEntry>& entries, std::int64_t now) {
+                          const ProgressEntries& entries, std::int64_t now) {
   RecordedCheck recorded;
   recorded.problem = UpdateWatchState(path, [&](WatchState& state) {
     if (const LotHistory* history = FindLotHistory(state, lot)) recorded.previous = *history;

@@ -98,7 +98,7 @@ void WatchSession::PeriodicRunDone(const RepairRecord& record) {
     case QueryOutcome::Found: {
       schedule_->CheckSucceeded();
       view_.SetWatchStatus({});
-      const std::vector<ProgressEntry>& entries = record.content.entries;
+      const ProgressEntries& entries = record.content.entries;
       // Rows already marked new stay marked until the user queries again, so
       // that a check finding nothing more does not hide what the last found.
       const std::vector<bool> stillMarked = MarkNewEntries(marked_, entries);
@@ -127,7 +127,7 @@ void WatchSession::PeriodicRunDone(const RepairRecord& record) {
   }
 }
 
-std::vector<bool> WatchSession::FreshEntries(const Text& lot, const std::vector<ProgressEntry>& entries,
+std::vector<bool> WatchSession::FreshEntries(const Text& lot, const ProgressEntries& entries,
                                              ProgressEntry* newest, std::size_t& added) {
   added = 0;
   std::vector<bool> fresh(entries.size(), false);
@@ -147,18 +147,18 @@ std::vector<bool> WatchSession::FreshEntries(const Text& lot, const std::vector<
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (!fresh[i]) continue;
     // The newest is the one with the latest date; of equal dates, the last.
-    if (newest != nullptr && (added == 0 || !(entries[i].date < newest->date))) *newest = entries[i];
+    if (newest != nullptr && (added == 0 || !(entries[i].date < newest->date))) *newest = entries[i].Copy();
     ++added;
   }
   return fresh;
 }
 
-void WatchSession::MarkRows(const std::vector<ProgressEntry>& entries, const std::vector<bool>& marks) {
+void WatchSession::MarkRows(const ProgressEntries& entries, const std::vector<bool>& marks) {
   marked_.clear();
   for (std::size_t i = 0; i < marks.size() && i < entries.size(); ++i) {
     if (!marks[i]) continue;
     view_.SetRowBold(static_cast<int>(i), true);
-    marked_.push_back(entries[i]);
+    marked_.Append(entries[i]);
   }
 }
 

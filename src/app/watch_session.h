@@ -115,17 +115,17 @@ class WatchSession {
   // Records a check of `lot` that found `entries` and shows when the LOT's
   // previous check was; one flag per entry, true for the new ones. `added`
   // counts them and `newest` (when given) receives the newest of them.
-  std::vector<bool> FreshEntries(const Text& lot, const std::vector<ProgressEntry>& entries, ProgressEntry* newest,
+  std::vector<bool> FreshEntries(const Text& lot, const ProgressEntries& entries, ProgressEntry* newest,
                                  std::size_t& added);
   // Draws the rows flagged in `marks` in bold and remembers their entries.
-  void MarkRows(const std::vector<ProgressEntry>& entries, const std::vector<bool>& marks);
+  void MarkRows(const ProgressEntries& entries, const std::vector<bool>& marks);
 
   WatchSetup setup_;
   MainWindow& window_;
   WatchWindow& view_;
   std::optional<WatchSchedule> schedule_;
   std::optional<std::pair<Text, Text>> target_;  // LOT and phone of the last successful query
-  std::vector<ProgressEntry> marked_;            // the entries of the rows drawn in bold
+  ProgressEntries marked_;                       // the entries of the rows drawn in bold
   bool notifierConnected_ = false;
   bool historyProblemTold_ = false;
 };

@@ -68,7 +68,7 @@ std::string FormatWatchState(const WatchState& state) {
   out += "interval-minutes\t" + std::to_string(state.intervalMinutes) + "\n";
   for (const LotHistory& lot : state.lots) {
     out += "lot\t" + Escape(lot.lot) + "\t" + std::to_string(lot.checkedAt) + "\n";
-    for (const ProgressEntry& entry : lot.entries) {
+    for (const ProgressEntryView entry : lot.entries) {
       out += "entry\t" + Escape(entry.date) + "\t" + Escape(entry.progress) + "\n";
     }
   }
@@ -106,7 +106,7 @@ WatchStateParse ParseWatchState(std::string_view bytes, WatchState& state) {
     } else if (kind == "entry" && fields.size() == 3 && !parsed.lots.empty()) {
       ProgressEntry entry;
       if (!Unescape(fields[1], entry.date) || !Unescape(fields[2], entry.progress)) return WatchStateParse::Corrupt;
-      parsed.lots.back().entries.push_back(std::move(entry));
+      parsed.lots.back().entries.Append(entry);
     } else {
       return WatchStateParse::Corrupt;
     }

@@ -35,7 +35,7 @@ inline constexpr int kDefaultWatchIntervalMinutes = 30;
 struct LotHistory {
   Text lot;
   std::int64_t checkedAt = 0;  // seconds since 1970-01-01 UTC
-  std::vector<ProgressEntry> entries;
+  ProgressEntries entries;
 
   friend bool operator==(const LotHistory&, const LotHistory&) = default;
 };

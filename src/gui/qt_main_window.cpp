@@ -49,7 +49,7 @@ void QtMainWindow::DeleteAllRows() { form_.reportList()->deleteAllRows(); }
 
 int QtMainWindow::AppendRow() { return form_.reportList()->appendRow(); }
 
-void QtMainWindow::SetCellText(int row, int column, const Text& text) {
+void QtMainWindow::SetCellText(int row, int column, std::string_view text) {
   form_.reportList()->setCellText(row, column, ToQString(text));
 }
 

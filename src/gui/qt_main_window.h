@@ -17,7 +17,7 @@ class QtMainWindow : public MainWindow {
   void SetAutoQueryTicked(int state) override;
   void DeleteAllRows() override;
   int AppendRow() override;
-  void SetCellText(int row, int column, const Text& text) override;
+  void SetCellText(int row, int column, std::string_view text) override;
   // Application-modal, parentless, OK only, no icon; an empty title shows as
   // "信息：". Returns when the user has closed the box.
   void ShowMessage(const Text& text, const Text& title) override;

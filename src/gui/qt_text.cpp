@@ -4,7 +4,7 @@
 
 namespace morvessa::gui {
 
-QString ToQString(const Text& gbk) {
+QString ToQString(std::string_view gbk) {
   const std::u16string utf16 = platform::GbkToUtf16(gbk);
   return QString(reinterpret_cast<const QChar*>(utf16.data()), static_cast<qsizetype>(utf16.size()));
 }

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 #include "textops/text.h"
 
 namespace morvessa::gui {
 
 // GBK bytes as a QString; byte sequences that GBK does not define become U+FFFD.
-QString ToQString(const Text& gbk);
+QString ToQString(std::string_view gbk);
 
 // A QString as GBK bytes; characters that GBK lacks become "?".
 Text ToText(const QString& text);

@@ -238,7 +238,7 @@ int Win32MainWindow::AppendRow() {
   return row;
 }
 
-void Win32MainWindow::SetCellText(int row, int column, const Text& text) {
+void Win32MainWindow::SetCellText(int row, int column, std::string_view text) {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || (column != kDateColumn && column != kProgressColumn)) {
     return;
   }

@@ -67,7 +67,7 @@ class Win32MainWindow final : public MainWindow, public WatchWindow {
   void SetAutoQueryTicked(int state) override;
   void DeleteAllRows() override;
   int AppendRow() override;
-  void SetCellText(int row, int column, const Text& text) override;
+  void SetCellText(int row, int column, std::string_view text) override;
   void ShowMessage(const Text& text, const Text& title) override;
 
   // WatchWindow.

@@ -46,7 +46,7 @@ void ExpectSameEntries(const Text& page) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(actual[i], expected[i]) << "entry " << i << " of\n" << Printable(page.size() < 4000 ? page : "(large)");
   }
-  // A page handed over, and let go early, gives the same.
+  // A page handed over gives the same.
   ASSERT_EQ(AnalysePage(Text(page)).entries, expected);
 }
 
@@ -103,14 +103,14 @@ TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanOnTrickyPages) {
   }
 }
 
-// Many entries (more than kReleasedPageBytes of them), so that the slices
-// fill many batches, the page is read in two halves and a page handed over
-// is let go before its entries are made, with the markup written in varying
+// Many entries (4 MB of them), so that the slices fill many batches, room for
+// the entries is made from the density first seen and the page is read in
+// two halves whose entries are joined, with the markup written in varying
 // letter case and a few entries the pattern rejects.
 Text BigPage(unsigned seed) {
   std::mt19937 random(seed);
   Text page = "<html>\r\n";
-  for (int i = 0; page.size() <= kReleasedPageBytes; ++i) {
+  for (int i = 0; page.size() <= (std::size_t{4} << 20); ++i) {
     Text opening = kOpening;
     for (char& c : opening) {
       if (c >= 'a' && c <= 'z' && random() % 4 == 0) c = static_cast<char>(c - 'a' + 'A');

@@ -11,8 +11,8 @@ ProgressEntry E(const char* date, const char* progress) { return {date, progress
 
 struct ChangeCase {
   const char* name;
-  std::vector<ProgressEntry> previous;
-  std::vector<ProgressEntry> current;
+  ProgressEntries previous;
+  ProgressEntries current;
   std::vector<bool> expected;
 };
 
@@ -35,7 +35,7 @@ TEST(WatchChanges, MarksOnlyWhatThePreviousCheckDoesNotAccountFor) {
   for (const ChangeCase& c : cases) {
     EXPECT_EQ(MarkNewEntries(c.previous, c.current), c.expected) << c.name;
   }
-  EXPECT_EQ(NewEntries({a, b}, {b, c, a, c}), (std::vector<ProgressEntry>{c, c}));
+  EXPECT_EQ(NewEntries({a, b}, {b, c, a, c}), (ProgressEntries{c, c}));
 }
 
 TEST(WatchChanges, EachLotKeepsItsOwnHistory) {

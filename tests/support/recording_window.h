@@ -62,7 +62,7 @@ class RecordingWindow : public MainWindow {
     rows.emplace_back(2);
     return static_cast<int>(rows.size()) - 1;
   }
-  void SetCellText(int row, int column, const Text& text) override {
+  void SetCellText(int row, int column, std::string_view text) override {
     calls.push_back("SetCellText " + std::to_string(row) + " " + std::to_string(column));
     if (row >= 0 && row < static_cast<int>(rows.size()) && column >= 0 && column < 2) {
       rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;

@@ -10,7 +10,7 @@
 namespace morvessa::testing {
 
 // A found record of the repair "R1" with `entries`.
-inline RepairRecord FoundRecord(std::vector<ProgressEntry> entries) {
+inline RepairRecord FoundRecord(ProgressEntries entries) {
   RepairRecord record;
   record.outcome = QueryOutcome::Found;
   record.content.summary = {"R1", "K", "S"};

@@ -38,7 +38,7 @@ class RecordingOutput : public ClientOutput {
 };
 
 // What a row looks like, converted one cell at a time.
-std::string RowByRow(std::string_view head, const std::vector<ProgressEntry>& rows, RowForm form,
+std::string RowByRow(std::string_view head, const ProgressEntries& rows, RowForm form,
                      std::string_view tail) {
   std::string out(head);
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -57,7 +57,7 @@ std::string RowByRow(std::string_view head, const std::vector<ProgressEntry>& ro
 // Cells that a conversion in place could get wrong: empty ones, ones to
 // escape in JSON, a pair with "\" as its trail byte (nothing to escape),
 // undefined pairs, an invalid trail byte and a lone lead byte at the end.
-const std::vector<ProgressEntry> kAwkwardRows = {
+const ProgressEntries kAwkwardRows = {
     {"", ""},
     {"2026-11-02 09:41", Gbk("已收到机器。")},
     {"\"q\"", "a\\b\n\t\x01"},
@@ -66,22 +66,22 @@ const std::vector<ProgressEntry> kAwkwardRows = {
 };
 
 // Enough rows for ten pieces and more, each row telling its place.
-std::vector<ProgressEntry> ManyRows() {
-  std::vector<ProgressEntry> rows;
+ProgressEntries ManyRows() {
+  ProgressEntries rows;
   for (int i = 0; i < 30'000; ++i) {
-    ProgressEntry row = kAwkwardRows[static_cast<std::size_t>(i) % kAwkwardRows.size()];
+    ProgressEntry row = kAwkwardRows[static_cast<std::size_t>(i) % kAwkwardRows.size()].Copy();
     row.date += " #" + std::to_string(i);
-    rows.push_back(std::move(row));
+    rows.Append(row);
   }
   return rows;
 }
 
 TEST(RowPrinterTest, PrintsWhatConvertingRowByRowGivesInFewLargePieces) {
-  const std::vector<ProgressEntry> none;
-  const std::vector<ProgressEntry> many = ManyRows();
+  const ProgressEntries none;
+  const ProgressEntries many = ManyRows();
   for (const RowForm form : {RowForm::Plain, RowForm::Json}) {
     for (const int threads : {1, 2}) {
-      for (const std::vector<ProgressEntry>* rows : {&none, &kAwkwardRows, &many}) {
+      for (const ProgressEntries* rows : {&none, &kAwkwardRows, &many}) {
         SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", " << threads << " threads, "
                                         << rows->size() << " rows");
         RecordingOutput output;
@@ -102,7 +102,7 @@ TEST(RowPrinterTest, PrintsWhatConvertingRowByRowGivesInFewLargePieces) {
 // here it is held until the output is complete, so the calling thread makes
 // every piece, the helper's included.
 TEST(RowPrinterTest, AHeldBackHelperNeverHoldsUpTheOutput) {
-  const std::vector<ProgressEntry> many = ManyRows();
+  const ProgressEntries many = ManyRows();
   for (const RowForm form : {RowForm::Plain, RowForm::Json}) {
     std::mutex mutex;
     std::condition_variable done;
@@ -141,7 +141,7 @@ TEST(RowPrinterTest, AFailingOutputEndsThePrinting) {
     void Err(std::string_view) override {}
     int pieces = 0;
   };
-  const std::vector<ProgressEntry> many = ManyRows();
+  const ProgressEntries many = ManyRows();
   for (const int threads : {1, 2}) {
     FailingOutput output;
     EXPECT_THROW(PrintRows(output, "", many, RowForm::Json, "", threads), std::runtime_error);
