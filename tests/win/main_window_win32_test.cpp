@@ -260,7 +260,7 @@ TEST_F(Win32MainWindowTest, APeriodicRunFetchesOnItsWorkerAndMarksTheNewRow) {
   setup.fetch = [&](const Text& url, const CancelToken&) {
     asked.push_back(url);  // the test thread waits meanwhile
     RepairRecord answer = record;
-    answer.content.entries.push_back(testing::kRepaired);
+    answer.content.entries.Append(testing::kRepaired);
     return answer;
   };
   setup.notifier = &notifier;
