@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "app/entry_reader.h"
@@ -136,12 +137,12 @@ std::array<Text, 3> PageSummary(const Text& page) {
 // Reads `page` cut in two near its middle where no match crosses the cut
 // (SafeCut), the halves side by side on two threads, and joins the second
 // half's entries on after the first's; a page without such a place is read
-// whole.
-// False when the whole-page scan must decide.
-bool ReadSideBySide(std::string_view page, ProgressEntries& found) {
+// whole. `holder`, when not null, is the page, for the second half's entries
+// to keep as `found` does. False when the whole-page scan must decide.
+bool ReadSideBySide(std::string_view page, const std::shared_ptr<const Text>& holder, ProgressEntries& found) {
   const std::size_t cut = SafeCut(page, page.size() / 2);
   if (cut == std::string_view::npos) return EntriesOf(page, found);
-  ProgressEntries second;
+  ProgressEntries second(holder);
   bool firstRead = false;
   bool secondRead = false;
   RunSideBySide([&] { firstRead = EntriesOf(page.substr(0, cut), found); },
@@ -153,12 +154,14 @@ bool ReadSideBySide(std::string_view page, ProgressEntries& found) {
 
 // What both forms of AnalysePage do: the summary, then the entries read
 // from the slices (a big page side by side), or those of the whole-page scan
-// when the slices cannot decide.
-PageContent Analyse(const Text& page) {
+// when the slices cannot decide. `holder`, when not null, is the page, which
+// the entries then keep instead of copies of their texts.
+PageContent Analyse(const Text& page, const std::shared_ptr<const Text>& holder) {
   PageContent content;
   content.summary = PageSummary(page);
+  content.entries = ProgressEntries(holder);
   const bool read = page.size() < kSplitPageBytes ? EntriesOf(page, content.entries)
-                                                   : ReadSideBySide(page, content.entries);
+                                                   : ReadSideBySide(page, holder, content.entries);
   if (!read) content.entries = WholePageEntries(page);
   return content;
 }
@@ -170,12 +173,11 @@ const Text& ProgressPattern() {
   return kPattern;
 }
 
-PageContent AnalysePage(const Text& page) { return Analyse(page); }
+PageContent AnalysePage(const Text& page) { return Analyse(page, nullptr); }
 
 PageContent AnalysePage(Text&& page) {
-  PageContent content = Analyse(page);
-  Text().swap(page);
-  return content;
+  const auto holder = std::make_shared<const Text>(std::move(page));
+  return Analyse(*holder, holder);
 }
 
 ProgressEntries WholePageEntries(const Text& page) {

@@ -25,8 +25,10 @@ const Text& ProgressPattern();
 // page. A page of 1 MB or more is read in two halves on two threads.
 PageContent AnalysePage(const Text& page);
 
-// The same for a page the caller hands over, which is let go before the
-// call returns.
+// The same for a page the caller hands over. The entries keep the page and
+// the places of their texts in it, where they lie in it, instead of copies
+// of the texts: for a big page, copying them would take more time than
+// finding them.
 PageContent AnalysePage(Text&& page);
 
 // The entries as ProgressPattern finds them running over the whole page:

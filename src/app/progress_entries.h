@@ -5,13 +5,15 @@
 // 90 bytes more than its texts (a date of 19 bytes does not fit a string's
 // inline buffer); a big page has hundreds of thousands of entries, whose
 // memory then costs more time to obtain than the page takes to read. Kept
-// like this, the entries take their texts and 8 bytes each.
+// like this, the entries take their texts and 16 bytes each; read from a
+// page that is handed over, they take only the 16 bytes and keep the page.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -49,20 +51,21 @@ class ProgressEntries {
 
   ProgressEntries() = default;
   ProgressEntries(std::initializer_list<ProgressEntryView> entries);
+  // Entries whose texts lie in `page` are kept as places in it, and the page
+  // with them (shared by copies), instead of copies of their texts.
+  explicit ProgressEntries(std::shared_ptr<const Text> page);
 
-  std::size_t size() const { return firstEntry_ + ends_.size() / 2; }
+  std::size_t size() const { return current_.firstEntry + current_.places.size(); }
   bool empty() const { return size() == 0; }
   ProgressEntryView operator[](std::size_t index) const;
   Iterator begin() const;
   Iterator end() const;
 
+  // Removes every entry, and the page they were kept in.
   void clear();
-  void Append(ProgressEntryView entry) {
-    texts_.append(entry.date);
-    EndText();
-    texts_.append(entry.progress);
-    EndText();
-  }
+  // Appends `entry`: as places in the page when both its texts lie in it,
+  // else as copies of its texts.
+  void Append(ProgressEntryView entry);
   // Appends every entry of `more`, in its order, without copying a text:
   // its buffers are taken over as they are, and later entries go after them.
   void Append(ProgressEntries&& more);
@@ -71,48 +74,59 @@ class ProgressEntries {
   // straight into place.
   template <typename WriteDate, typename WriteProgress>
   void AppendWritten(WriteDate writeDate, WriteProgress writeProgress) {
-    writeDate(texts_);
-    EndText();
-    writeProgress(texts_);
-    EndText();
+    Place place;
+    place.dateBegin = CopiedEnd();
+    writeDate(current_.texts);
+    place.dateEnd = place.progressBegin = CopiedEnd();
+    writeProgress(current_.texts);
+    place.progressEnd = CopiedEnd();
+    current_.places.push_back(place);
   }
 
   // Makes room for `entries` more entries with `textBytes` more bytes of
-  // texts, so that a big page's entries are not moved as they grow.
+  // copied texts, so that a big page's entries are not moved as they grow.
   void Reserve(std::size_t entries, std::size_t textBytes);
-  // The bytes of texts held so far.
-  std::size_t TextBytes() const { return earlierTextBytes_ + texts_.size(); }
+  // The bytes of texts copied so far (texts kept as places not counted).
+  std::size_t TextBytes() const { return earlierTextBytes_ + current_.texts.size(); }
 
   friend bool operator==(const ProgressEntries& a, const ProgressEntries& b);
 
  private:
-  void EndText() {
-    // A page is far smaller than this; the check keeps a stored end from
-    // wrapping whatever the caller appends.
-    if (texts_.size() > kMostTextBytes) ThrowTooLong();
-    ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+  // Where an entry's two texts are: offsets below the page's size are in
+  // the page, the others in the copied texts after it.
+  struct Place {
+    std::uint32_t dateBegin = 0;
+    std::uint32_t dateEnd = 0;
+    std::uint32_t progressBegin = 0;
+    std::uint32_t progressEnd = 0;
+  };
+  // The entries of one set of buffers, from entry number `firstEntry` on.
+  struct Part {
+    std::shared_ptr<const Text> page;  // null when no text is kept in a page
+    Text texts;                        // the copied texts, one after another
+    std::vector<Place> places;         // one per entry
+    std::size_t firstEntry = 0;
+
+    std::size_t PageBytes() const { return page ? page->size() : 0; }
+    ProgressEntryView Entry(std::size_t index) const;  // counted from the part's first
+  };
+
+  // The offset of the end of the copied texts, checked to fit a Place.
+  std::uint32_t CopiedEnd() const {
+    const std::size_t end = current_.PageBytes() + current_.texts.size();
+    if (end > kMostOffset) ThrowTooLong();
+    return static_cast<std::uint32_t>(end);
   }
   [[noreturn]] static void ThrowTooLong();
-
-  static constexpr std::size_t kMostTextBytes = UINT32_MAX;
-
-  // The entries of one buffer, from entry number `firstEntry` on.
-  struct Part {
-    Text texts;
-    std::vector<std::uint32_t> ends;
-    std::size_t firstEntry = 0;
-  };
-  // Entry `index` of a part's buffers, counted from the part's first.
-  static ProgressEntryView EntryOf(std::string_view texts, const std::vector<std::uint32_t>& ends, std::size_t index);
   ProgressEntryView EarlierEntry(std::size_t index) const;
 
-  // The buffers that entries are appended to. Entries joined on whole
-  // (Append(ProgressEntries&&)) leave the buffers before them as earlier
+  static constexpr std::size_t kMostOffset = UINT32_MAX;
+
+  // The part that entries are appended to. Entries joined on whole
+  // (Append(ProgressEntries&&)) leave the parts before them as earlier
   // parts; most entries have none.
-  Text texts_;                       // date, progress, date, progress, ...
-  std::vector<std::uint32_t> ends_;  // where each of those texts ends in texts_
-  std::size_t firstEntry_ = 0;       // the number of the first entry in texts_
-  std::vector<Part> earlier_;        // in entry order
+  Part current_;
+  std::vector<Part> earlier_;  // in entry order
   std::size_t earlierTextBytes_ = 0;
 };
 
@@ -152,16 +166,19 @@ class ProgressEntries::Iterator {
 inline ProgressEntries::Iterator ProgressEntries::begin() const { return {this, 0}; }
 inline ProgressEntries::Iterator ProgressEntries::end() const { return {this, size()}; }
 
-inline ProgressEntryView ProgressEntries::EntryOf(std::string_view texts, const std::vector<std::uint32_t>& ends,
-                                                  std::size_t index) {
-  const std::size_t begin = index == 0 ? 0 : ends[2 * index - 1];
-  const std::size_t dateEnd = ends[2 * index];
-  return {texts.substr(begin, dateEnd - begin), texts.substr(dateEnd, ends[2 * index + 1] - dateEnd)};
+inline ProgressEntryView ProgressEntries::Part::Entry(std::size_t index) const {
+  const Place& place = places[index];
+  const std::size_t pageBytes = PageBytes();
+  const auto textOf = [&](std::size_t begin, std::size_t end) {
+    if (begin < pageBytes) return std::string_view(*page).substr(begin, end - begin);
+    return std::string_view(texts).substr(begin - pageBytes, end - begin);
+  };
+  return {textOf(place.dateBegin, place.dateEnd), textOf(place.progressBegin, place.progressEnd)};
 }
 
 inline ProgressEntryView ProgressEntries::operator[](std::size_t index) const {
-  if (index < firstEntry_) return EarlierEntry(index);
-  return EntryOf(texts_, ends_, index - firstEntry_);
+  if (index < current_.firstEntry) return EarlierEntry(index);
+  return current_.Entry(index - current_.firstEntry);
 }
 
 }  // namespace morvessa
