@@ -50,14 +50,17 @@ void ShowRepairRecord(MainWindow& window, const PageContent& content) {
     window.SetSummaryCaption(captionHead + "0" + kCaptionTail);
     return;
   }
-  Text caption;  // reused, so that a page of many entries does not allocate one per entry
+  // Reused: only the number and the tail change from one entry to the next.
+  Text caption = captionHead;
   int entryNumber = 0;
   for (const ProgressEntryView entry : content.entries) {
     const int row = window.AppendRow();
     window.SetCellText(row, kDateColumn, entry.date);
     window.SetCellText(row, kProgressColumn, entry.progress);
     // Written once per entry, so that it ends by showing the number of entries.
-    caption.assign(captionHead).append(IntToText(++entryNumber)).append(kCaptionTail);
+    caption.resize(captionHead.size());
+    AppendIntText(++entryNumber, caption);
+    caption.append(kCaptionTail);
     window.SetSummaryCaption(caption);
   }
 }

@@ -1,6 +1,7 @@
 #include "textops/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace morvessa {
@@ -235,7 +236,17 @@ std::int32_t TextToInt(std::string_view text) {
                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
-Text IntToText(std::int64_t value) { return std::to_string(value); }
+Text IntToText(std::int64_t value) {
+  Text text;
+  AppendIntText(value, text);
+  return text;
+}
+
+void AppendIntText(std::int64_t value, Text& out) {
+  char digits[24];  // the longest is "-9223372036854775808"
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, written.ptr);
+}
 
 Text BlankText(int n) { return n > 0 ? Text(static_cast<std::size_t>(n), ' ') : Text(); }
 

@@ -95,6 +95,8 @@ TextArray Split(std::string_view text, std::string_view separator);
 // decimal digits are read; 0 without digits. Saturates at the 32-bit limits.
 std::int32_t TextToInt(std::string_view text);
 Text IntToText(std::int64_t value);
+// IntToText(value) appended to `out`, without a text of its own.
+void AppendIntText(std::int64_t value, Text& out);
 
 // --- blanks and bytes -------------------------------------------------------
 

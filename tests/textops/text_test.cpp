@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "textops/gbk.h"
 
 namespace morvessa {
@@ -173,6 +175,10 @@ TEST(NumberTest, TextToIntAndBack) {
   EXPECT_EQ(IntToText(0), "0");
   EXPECT_EQ(IntToText(-42), "-42");
   EXPECT_EQ(IntToText(100000), "100000");
+  EXPECT_EQ(IntToText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+  Text appended = "n=";
+  AppendIntText(907, appended);
+  EXPECT_EQ(appended, "n=907");
 }
 
 TEST(BytesTest, BlanksConversionsAndByteSearch) {
