@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PageContent content = AnalysePage(page);
 
   for (const Text& cell : content.summary) FUZZ_CHECK(page.find(cell) != Text::npos);
+  // A page handed over keeps its entries as places in it: the same entries.
+  FUZZ_CHECK(AnalysePage(Text(page)) == content);
   // The entries went through UTF-16; only a page that survives that trip
   // holds them byte for byte.
   const bool comparable = platform::Utf16ToGbk(platform::GbkToUtf16(page)) == page;
-  for (const ProgressEntry& entry : content.entries) {
+  for (const ProgressEntryView entry : content.entries) {
     FUZZ_CHECK(entry.progress.size() >= kFullStop.size() &&
                entry.progress.compare(entry.progress.size() - kFullStop.size(), kFullStop.size(), kFullStop) == 0);
     if (comparable) {
