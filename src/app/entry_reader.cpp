@@ -19,7 +19,8 @@ constexpr unsigned char kStopTrail = 0xA3;
 
 unsigned char Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// A byte that starts a double-byte pair in code page 936.
+bool IsPairLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 // Whether `text` at `at` holds AfterDateCell, ASCII letters in either case.
 bool AfterDateCellAt(std::string_view text, std::size_t at) {
@@ -51,7 +52,7 @@ bool EntryReader::IsPlain(std::string_view text, std::size_t begin, std::size_t 
     if (c == '\r') return false;
     if (c < 0x80) {
       ++at;
-    } else if (IsLeadByte(c) && at + 1 < end && RoundTrips(c, Byte(text, at + 1))) {
+    } else if (IsPairLead(c) && at + 1 < end && RoundTrips(c, Byte(text, at + 1))) {
       at += 2;
     } else {
       return false;
@@ -76,7 +77,7 @@ EntryReader::ProgressText EntryReader::ReadProgressText(std::string_view text, s
       ++at;
       continue;
     }
-    if (!IsLeadByte(c) || at + 1 >= text.size()) return ProgressText::NotPlain;
+    if (!IsPairLead(c) || at + 1 >= text.size()) return ProgressText::NotPlain;
     const unsigned char trail = Byte(text, at + 1);
     at += 2;
     if (c == kStopLead && trail == kStopTrail) {
@@ -89,7 +90,7 @@ EntryReader::ProgressText EntryReader::ReadProgressText(std::string_view text, s
   return ProgressText::NoStop;
 }
 
-bool EntryReader::Read(std::string_view slice, std::vector<EntrySpan>& spans) {
+bool EntryReader::Read(std::string_view slice, std::vector<ProgressEntryView>& found) {
   const std::size_t openingSize = EntryOpening().size();
   std::size_t opening = FindEntryOpening(slice, 0);
   while (opening != std::string_view::npos) {
@@ -107,7 +108,8 @@ bool EntryReader::Read(std::string_view slice, std::vector<EntrySpan>& spans) {
           case ProgressText::NotPlain: return false;
           case ProgressText::NoStop: break;
           case ProgressText::Ended:
-            spans.push_back({dateBegin, dateEnd, progressBegin, progressEnd});
+            found.emplace_back(slice.substr(dateBegin, dateEnd - dateBegin),
+                               slice.substr(progressBegin, progressEnd - progressBegin));
             resume = progressEnd;
             break;
         }

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/progress_entries.h"
+
 namespace morvessa {
 
 // The markup the progress pattern requires between the date and the
@@ -34,24 +36,17 @@ namespace morvessa {
 // tag and a blank line, with CR LF line ends, then one blank.
 std::string_view AfterDateCell();
 
-// One match: the byte ranges of its two groups, as offsets into the slice.
-struct EntrySpan {
-  std::size_t dateBegin = 0;
-  std::size_t dateEnd = 0;
-  std::size_t progressBegin = 0;
-  std::size_t progressEnd = 0;
-};
-
 // Reads slices one after another; keeps what it learnt of the code page
 // between them. One reader per thread.
 class EntryReader {
  public:
-  // Appends to `spans` every match of the progress pattern in `slice`, in
-  // order, and returns true; or returns false when a text it must read is
-  // not plain (see above), leaving `spans` with an unspecified tail. `slice`
+  // Appends to `found` the two groups of every match of the progress
+  // pattern in `slice`, as views into it, in order, and returns true; or
+  // returns false when a text it must read is not plain (see above), leaving
+  // `found` with an unspecified tail. `slice`
   // is a slice of app/entry_slices.h: it starts at an opening that follows
   // no lone lead byte, and it holds every match that starts in it.
-  bool Read(std::string_view slice, std::vector<EntrySpan>& spans);
+  bool Read(std::string_view slice, std::vector<ProgressEntryView>& found);
 
  private:
   enum class ProgressText { Ended, NoStop, NotPlain };

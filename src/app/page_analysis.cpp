@@ -80,7 +80,7 @@ bool EntriesOfSlices(RegexObject& regex, std::string_view page, ProgressEntries&
   EntrySlices slices(page);
   Text batch;
   EntryReader reader;
-  std::vector<EntrySpan> spans;
+  std::vector<ProgressEntryView> read;
   bool reserved = false;
   const std::size_t foundBefore = found.size();
   while (const auto slice = slices.Next()) {
@@ -91,16 +91,13 @@ bool EntriesOfSlices(RegexObject& regex, std::string_view page, ProgressEntries&
       reserved = true;
     }
     const std::string_view piece = page.substr(slice->begin, slice->end - slice->begin);
-    spans.clear();
-    if (reader.Read(piece, spans)) {
+    read.clear();
+    if (reader.Read(piece, read)) {
       if (!batch.empty()) {
         if (!ScanEntries(regex, std::move(batch), take)) return false;
         batch.clear();  // a moved-from string is valid but unspecified
       }
-      for (const EntrySpan& span : spans) {
-        found.Append({piece.substr(span.dateBegin, span.dateEnd - span.dateBegin),
-                      piece.substr(span.progressBegin, span.progressEnd - span.progressBegin)});
-      }
+      for (const ProgressEntryView entry : read) found.Append(entry);
       continue;
     }
     if (!batch.empty() && batch.size() + piece.size() > kBatchBytes) {
