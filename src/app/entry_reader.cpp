@@ -19,9 +19,6 @@ constexpr unsigned char kStopTrail = 0xA3;
 
 unsigned char Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
 
-// A byte that starts a double-byte pair in code page 936.
-bool IsPairLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 // Whether `text` at `at` holds AfterDateCell, ASCII letters in either case.
 bool AfterDateCellAt(std::string_view text, std::size_t at) {
   if (text.size() - at < kAfterDateCell.size()) return false;
@@ -52,7 +49,7 @@ bool EntryReader::IsPlain(std::string_view text, std::size_t begin, std::size_t 
     if (c == '\r') return false;
     if (c < 0x80) {
       ++at;
-    } else if (IsPairLead(c) && at + 1 < end && RoundTrips(c, Byte(text, at + 1))) {
+    } else if (IsGbkPairLead(c) && at + 1 < end && RoundTrips(c, Byte(text, at + 1))) {
       at += 2;
     } else {
       return false;
@@ -77,7 +74,7 @@ EntryReader::ProgressText EntryReader::ReadProgressText(std::string_view text, s
       ++at;
       continue;
     }
-    if (!IsPairLead(c) || at + 1 >= text.size()) return ProgressText::NotPlain;
+    if (!IsGbkPairLead(c) || at + 1 >= text.size()) return ProgressText::NotPlain;
     const unsigned char trail = Byte(text, at + 1);
     at += 2;
     if (c == kStopLead && trail == kStopTrail) {

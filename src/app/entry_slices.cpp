@@ -8,6 +8,8 @@
 #define MORVESSA_ENTRY_SLICES_SSE2 1
 #endif
 
+#include "textops/gbk_round_trip.h"
+
 namespace morvessa {
 namespace {
 
@@ -60,15 +62,13 @@ bool OpeningAt(std::string_view page, std::size_t at) {
 #endif
 }
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 // Whether the byte before `at` is a GBK lead byte without its trail byte.
 // Any byte outside 81..FE ends a character (it is a single-byte character or
 // a trail byte), so the characters after it are counted from there: a run of
 // bytes 81..FE pairs up, and an odd run leaves its last byte alone.
 bool FollowsLoneLeadByte(std::string_view page, std::size_t at) {
   std::size_t run = 0;
-  while (at > run && IsLeadByte(Byte(page, at - run - 1))) ++run;
+  while (at > run && IsGbkPairLead(Byte(page, at - run - 1))) ++run;
   return run % 2 == 1;
 }
 

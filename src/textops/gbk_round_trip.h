@@ -7,6 +7,11 @@
 
 namespace morvessa {
 
+// Whether `byte` starts a double-byte character of code page 936: it pairs
+// with the byte after it. Any other byte is a character of its own or a
+// trail byte.
+constexpr bool IsGbkPairLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
 // For a lead byte (0x81..0xFE), a bit for each trail byte: set when the two
 // bytes form one character that GbkToUtf16 turns into one UTF-16 unit which
 // Utf16ToGbk turns back into exactly these two bytes. Clear for an undefined
