@@ -35,6 +35,9 @@ constexpr std::uint32_t PackedUtf8(char16_t unit) {
 
 // Row (lead byte - kGbkFirstLead) * 256 + trail byte: the unit, or 0.
 extern const char16_t kGbkDecodeTable[kGbkDecodeTableSize];
+// The same rows: the decode table's unit in UTF-8 as PackedUtf8 gives it,
+// or 0 where that unit is 0 or a surrogate. See GbkDecodeAsUtf8.
+extern const std::uint32_t kGbkDecodeUtf8Table[kGbkDecodeTableSize];
 // Indexed by the UTF-16 unit: see GbkEncode.
 extern const std::uint16_t kGbkEncodeTable[kGbkEncodeTableSize];
 
@@ -55,8 +58,8 @@ inline std::uint16_t GbkEncode(char16_t unit) { return kGbkEncodeTable[unit]; }
 // GbkDecode gives 0 (or a surrogate): printing writes UTF-8 and needs no
 // UTF-16 in between.
 inline std::uint32_t GbkDecodeAsUtf8(unsigned char lead, unsigned char trail) {
-  const char16_t unit = GbkDecode(lead, trail);
-  return unit == u'\0' || IsSurrogate(unit) ? 0 : PackedUtf8(unit);
+  if (lead < kGbkFirstLead || lead > kGbkLastLead) return 0;
+  return kGbkDecodeUtf8Table[(lead - kGbkFirstLead) * std::size_t{256} + trail];
 }
 
 }  // namespace morvessa::platform
