@@ -1,16 +1,12 @@
 // morvessa-query on POSIX: the arguments arrive as UTF-8 bytes and the output
 // goes to the standard streams as it is. See --help.
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include "platform/memory/large_pages.h"
 #include "tools/query_client.h"
 
 namespace {
@@ -31,22 +27,22 @@ morvessa::CancelToken stopRequested;
 
 void RequestStop(int) { stopRequested.Cancel(); }
 
-// One query that holds a big answer and then the rows made from it: every
-// block comes from the heap and memory given back stays there, so that the
-// rows are made in the pages the answer took instead of in fresh ones (each
-// fresh page costs a fault, and more resident memory). Not for --watch,
-// which runs for days and should give memory back between checks. Only the
-// cost of memory changes, never what the program does.
-void KeepFreedMemoryForOneQuery(const std::vector<std::string>& args) {
-#if defined(__GLIBC__)
+// The heap room one query takes in large pages at once: an answer at the
+// fetch's size bound (256 MB) and what is made from it.
+constexpr std::size_t kOneQueryHeapBytes = std::size_t{512} << 20;
+
+// One query that holds a big answer and then the rows made from it: its
+// memory comes from one heap in large pages, and memory given back stays
+// there, so that the rows are made in the pages the answer took instead of
+// in fresh ones (each fresh small page costs a fault, and more resident
+// memory). Not for --watch, which runs for days and should give memory back
+// between checks. Only the cost of memory changes, never what the program
+// does.
+void UseLargePagesForOneQuery(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg.rfind("--watch", 0) == 0) return;
   }
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
-#else
-  (void)args;
-#endif
+  morvessa::platform::UseOneLargePageHeap(kOneQueryHeapBytes);
 }
 
 // Sanitizer builds end the process normally, so that the leak check runs.
@@ -77,7 +73,7 @@ void KeepFreedMemoryForOneQuery(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  KeepFreedMemoryForOneQuery(args);
+  UseLargePagesForOneQuery(args);
   struct sigaction action {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);

@@ -20,4 +20,15 @@ void PreferLargePages(void* data, std::size_t size);
 // as used). Where the system cannot, the memory comes as it is written.
 void ProvideNow(void* data, std::size_t size);
 
+// For a process that does one big piece of work and ends (a single query):
+// from here on every block comes from the one heap all threads share, and
+// memory given back stays in it for the next block; the heap is grown now
+// by `reserve` bytes of address space (memory is only taken as it is
+// written), all of it preferring large pages. The small blocks of a big
+// answer (the places of its entries, the pieces of its output) then come in
+// large pages too, instead of costing a fault for every small page. Not for
+// a process that runs for long and should give memory back. Where the
+// system or its allocator cannot, nothing changes.
+void UseOneLargePageHeap(std::size_t reserve);
+
 }  // namespace morvessa::platform

@@ -9,4 +9,6 @@ void PreferLargePages(void*, std::size_t) {}
 
 void ProvideNow(void*, std::size_t) {}
 
+void UseOneLargePageHeap(std::size_t) {}
+
 }  // namespace morvessa::platform
