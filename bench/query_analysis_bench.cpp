@@ -61,6 +61,18 @@ void BM_PageAnalysis(benchmark::State& state) {
 BENCHMARK(BM_PageAnalysis)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 // The pieces on their own, to see where the time of the whole goes.
+void BM_ShowRepairRecord(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const PageContent content = AnalysePage(GeneratedPage(entries));
+  for (auto _ : state) {
+    NullWindow window;
+    ShowRepairRecord(window, content);
+    if (window.Rows() != entries) state.SkipWithError("not every entry was shown");
+  }
+  state.SetItemsProcessed(state.iterations() * entries);
+}
+BENCHMARK(BM_ShowRepairRecord)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 void BM_SummaryFields(benchmark::State& state) {
   const Text page = GeneratedPage(static_cast<int>(state.range(0)));
   const Text left = "</td>\r\n    <td align=\"cneter\">";

@@ -39,6 +39,37 @@ RepairRecord RefusedRecord(InputFault fault) {
 
 }  // namespace
 
+namespace {
+
+// The caption "HEAD<n>TAIL" for n = 1, 2, 3 and on: the number counts up
+// in place, so that the caption of each next entry costs a digit or two,
+// not a text of its own.
+class CountingCaption {
+ public:
+  CountingCaption(const Text& head, const Text& tail)
+      : text_(head + "0" + tail), numberBegin_(head.size()), numberEnd_(head.size() + 1) {}
+
+  // The caption with the number one higher.
+  const Text& Next() {
+    std::size_t at = numberEnd_;
+    while (at > numberBegin_ && text_[at - 1] == '9') text_[--at] = '0';
+    if (at == numberBegin_) {
+      text_.insert(numberBegin_, 1, '1');  // 9..9 + 1: one digit more
+      ++numberEnd_;
+    } else {
+      ++text_[at - 1];
+    }
+    return text_;
+  }
+
+ private:
+  Text text_;
+  std::size_t numberBegin_;
+  std::size_t numberEnd_;
+};
+
+}  // namespace
+
 void ShowRepairRecord(MainWindow& window, const PageContent& content) {
   const auto& fields = content.summary;
   const Text captionHead = fields[0] + kSummarySeparator + fields[1] + kSummarySeparator + fields[2] +
@@ -50,18 +81,13 @@ void ShowRepairRecord(MainWindow& window, const PageContent& content) {
     window.SetSummaryCaption(captionHead + "0" + kCaptionTail);
     return;
   }
-  // Reused: only the number and the tail change from one entry to the next.
-  Text caption = captionHead;
-  int entryNumber = 0;
+  CountingCaption caption(captionHead, kCaptionTail);
   for (const ProgressEntryView entry : content.entries) {
     const int row = window.AppendRow();
     window.SetCellText(row, kDateColumn, entry.date);
     window.SetCellText(row, kProgressColumn, entry.progress);
     // Written once per entry, so that it ends by showing the number of entries.
-    caption.resize(captionHead.size());
-    AppendIntText(++entryNumber, caption);
-    caption.append(kCaptionTail);
-    window.SetSummaryCaption(caption);
+    window.SetSummaryCaption(caption.Next());
   }
 }
 

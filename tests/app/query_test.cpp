@@ -235,6 +235,25 @@ TEST(ShowRepairRecordTest, FoundPageFillsRowsAndWritesTheCaptionAfterEach) {
   EXPECT_TRUE(window.messages.empty());
 }
 
+// The number in the caption counts up in place: every caption along the way
+// is whole, through the carries from 9 to 10, 99 to 100 and 999 to 1000.
+TEST(ShowRepairRecordTest, EveryCaptionCountsTheEntriesShownSoFar) {
+  class CaptionsWindow : public RecordingWindow {
+   public:
+    void SetSummaryCaption(const Text& text) override { captions.push_back(text); }
+    std::vector<Text> captions;
+  };
+  PageRecord page = ThreeEntries();
+  page.entries.resize(1001, page.entries[0]);
+  CaptionsWindow window;
+  ShowRepairRecord(window, FoundRecord(page));
+  ASSERT_EQ(window.captions.size(), 1001u);
+  for (int count = 1; count <= 1001; ++count) {
+    ASSERT_EQ(window.captions[static_cast<std::size_t>(count - 1)],
+              Caption(page.summary1, page.summary2, page.summary3, count));
+  }
+}
+
 TEST(ShowRepairRecordTest, FoundPageWithoutEntriesShowsItsSummaryWithZero) {
   PageRecord page = ThreeEntries();
   page.entries.clear();
