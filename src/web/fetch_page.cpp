@@ -3,6 +3,7 @@
 // redirect target, a "301" re-fetch, the character set).
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -114,12 +115,23 @@ struct FetchLimits {
 // What one request brought back.
 struct Exchanged {
   std::string body;                // raw bytes, NUL included
+  std::size_t firstNul = std::string::npos;  // where the body's first NUL is, if it has one
   std::optional<Failure> failure;  // why no whole answer arrived
   bool stoppedByLimits = false;    // cancelled, out of time, or too large
 };
 
+// Where the first NUL of `bytes` is, as an offset from `offset`; `found` if
+// it is already set.
+std::size_t FirstNul(std::size_t found, const char* bytes, std::size_t count, std::size_t offset) {
+  if (found != std::string::npos) return found;
+  const void* nul = std::memchr(bytes, '\0', count);
+  return nul == nullptr ? found : offset + static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+}
+
 // Reads the body into one buffer that grows as it fills (sized at once when
 // the answer declares its length), checking the fetch's limits between reads.
+// The first NUL is looked for in each read's bytes while they are still in
+// the cache, not in the whole body once it is complete.
 void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const Text& responseHeaders,
               Exchanged& answer) {
   const std::size_t cap = limits.bounds.maxAnswerBytes;
@@ -140,6 +152,7 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
       // the end, so that the end does not cost a buffer twice the size.
       char probe[16 << 10];
       count = request.Read(reinterpret_cast<std::uint8_t*>(probe), sizeof probe);
+      answer.firstNul = FirstNul(answer.firstNul, probe, count, body.size());
       body.append(probe, count);
       // More than the room made: the append moved the body to a larger block.
       if (count > 0) platform::PreferLargePages(body.data(), body.capacity());
@@ -152,6 +165,7 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
       body.resize(start + room);
       count = request.Read(reinterpret_cast<std::uint8_t*>(body.data() + start), body.size() - start);
       body.resize(start + count);
+      answer.firstNul = FirstNul(answer.firstNul, body.data() + start, count, start);
     }
     if (count == 0) break;
     if (body.size() > cap) {
@@ -229,13 +243,18 @@ bool ReadResponseHeaders(FetchTexts& texts) {
 // The body as GBK text: converted from UTF-8 when "utf-8" begins within its
 // first bytes or the header block mentions "utf-8" in any case; cut at the
 // first NUL, as BytesToText does. The body's buffer becomes the text.
-Text PageText(std::string body, const Text& responseHeaders) {
+Text PageText(Exchanged&& answer, const Text& responseHeaders) {
+  std::string& body = answer.body;
   const std::size_t reach = kUtf8DeclarationReach - 1 + kUtf8Marker.size();
   const bool utf8 = std::string_view(body).substr(0, reach).find(kUtf8Marker) != std::string_view::npos ||
                     Find(responseHeaders, kUtf8Marker, 1, true) != -1;
-  if (utf8) body = Utf8ToGbkBytes(body);
-  body.resize(std::min(body.size(), body.find('\0')));
-  return body;
+  std::size_t firstNul = answer.firstNul;
+  if (utf8) {
+    body = Utf8ToGbkBytes(body);
+    firstNul = body.find('\0');
+  }
+  body.resize(std::min(body.size(), firstNul));
+  return std::move(body);
 }
 
 // The status of the answer whose raw header block is `responseHeaders`; no
@@ -295,7 +314,7 @@ Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, con
       texts.location.clear();
       continue;
     }
-    return PageText(std::move(answer->body), texts.responseHeaders);
+    return PageText(std::move(*answer), texts.responseHeaders);
   }
 }
 

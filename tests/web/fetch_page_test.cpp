@@ -286,6 +286,11 @@ TEST(FetchPageTest, Utf8DecisionByBodyPositionOrHeaders) {
       {"empty body", "Content-Type: text/html; charset=utf-8\r\n", "", ""},
       {"ill-formed UTF-8", "", "utf-8\xFF", "utf-8?"},
       {"NUL ends the page", "", std::string("abc\0def", 7), "abc"},
+      {"the first of two NULs", "", std::string("ab\0cd\0ef", 8), "ab"},
+      {"NUL beyond the first read", "", std::string(300000, 'a') + std::string("\0b", 2) + std::string(300000, 'c'),
+       std::string(300000, 'a')},
+      {"NUL in a UTF-8 page", "Content-Type: text/html; charset=utf-8\r\n", utf8Text + std::string(1, '\0') + utf8Text,
+       gbkText},
   };
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return Ok(c.body, c.headers); });
