@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/entry_slices.h"
+#include "app/folded_markup.h"
 #include "textops/gbk_round_trip.h"
 
 namespace morvessa {
@@ -19,15 +20,11 @@ constexpr unsigned char kStopTrail = 0xA3;
 
 unsigned char Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
 
+constexpr FoldedMarkup<kAfterDateCell.size()> kAfterDateCellMarkup(kAfterDateCell);
+
 // Whether `text` at `at` holds AfterDateCell, ASCII letters in either case.
 bool AfterDateCellAt(std::string_view text, std::size_t at) {
-  if (text.size() - at < kAfterDateCell.size()) return false;
-  for (std::size_t i = 0; i < kAfterDateCell.size(); ++i) {
-    unsigned char c = Byte(text, at + i);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    if (c != static_cast<unsigned char>(kAfterDateCell[i])) return false;
-  }
-  return true;
+  return text.size() - at >= kAfterDateCell.size() && kAfterDateCellMarkup.At(text.data() + at);
 }
 
 }  // namespace

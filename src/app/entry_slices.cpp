@@ -8,6 +8,7 @@
 #define MORVESSA_ENTRY_SLICES_SSE2 1
 #endif
 
+#include "app/folded_markup.h"
 #include "textops/gbk_round_trip.h"
 
 namespace morvessa {
@@ -25,42 +26,10 @@ static_assert(kFirstKey < kSecondKey && kSecondKey != std::string_view::npos);
 
 unsigned char Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
 
-// Bit 0x20 where the opening holds a letter: OR-ing it into a page byte
-// folds that letter to lower case, and only a letter of either case then
-// equals the opening's byte.
-struct FoldMask {
-  unsigned char bits[kOpening.size()] = {};
-  constexpr FoldMask() {
-    for (std::size_t i = 0; i < kOpening.size(); ++i) {
-      if (kOpening[i] >= 'a' && kOpening[i] <= 'z') bits[i] = 0x20;
-    }
-  }
-};
-constexpr FoldMask kFoldMask;
+constexpr FoldedMarkup<kOpening.size()> kOpeningMarkup(kOpening);
 
 // Whether the opening starts at `at` (which leaves room for it).
-bool OpeningAt(std::string_view page, std::size_t at) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(page.data() + at);
-#if defined(MORVESSA_ENTRY_SLICES_SSE2)
-  // Three overlapping blocks of sixteen bytes cover the 39 bytes.
-  static_assert(kOpening.size() > 32 && kOpening.size() <= 48);
-  constexpr std::size_t kThird = kOpening.size() - 16;
-  const auto block = [&](std::size_t offset) {
-    const __m128i page16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
-    const __m128i fold = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFoldMask.bits + offset));
-    const __m128i opening = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOpening.data() + offset));
-    return _mm_cmpeq_epi8(_mm_or_si128(page16, fold), opening);
-  };
-  const __m128i equal = _mm_and_si128(_mm_and_si128(block(0), block(16)), block(kThird));
-  return _mm_movemask_epi8(equal) == 0xFFFF;
-#else
-  unsigned char differs = 0;
-  for (std::size_t i = 0; i < kOpening.size(); ++i) {
-    differs |= static_cast<unsigned char>((bytes[i] | kFoldMask.bits[i]) ^ static_cast<unsigned char>(kOpening[i]));
-  }
-  return differs == 0;
-#endif
-}
+bool OpeningAt(std::string_view page, std::size_t at) { return kOpeningMarkup.At(page.data() + at); }
 
 // Whether the byte before `at` is a GBK lead byte without its trail byte.
 // Any byte outside 81..FE ends a character (it is a single-byte character or
