@@ -33,3 +33,7 @@ endif()
 # The client's printing of a big result's rows, plain and JSON.
 morvessa_add_benchmark(print_rows_bench print_rows_bench.cpp)
 target_link_libraries(print_rows_bench PRIVATE morvessa_bench_pages)
+
+# A helper thread's start while its creator stays busy.
+morvessa_add_benchmark(side_thread_bench side_thread_bench.cpp)
+target_link_libraries(side_thread_bench PRIVATE morvessa_threads)

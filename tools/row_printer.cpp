@@ -8,12 +8,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/codepage/codepage.h"
+#include "platform/threads/side_thread.h"
 #include "tools/json_text.h"
 
 namespace morvessa::tools {
@@ -152,7 +153,7 @@ class RowPrinting {
 
   void Run(int threads) {
     std::unique_lock lock(mutex_);
-    std::thread helper;
+    platform::SideThread helper;
     try {
       HandOnPieces(lock, threads, helper);
     } catch (...) {
@@ -165,7 +166,7 @@ class RowPrinting {
  private:
   // The calling thread's part. Under the lock, except while making a piece
   // or handing one on.
-  void HandOnPieces(std::unique_lock<std::mutex>& lock, int threads, std::thread& helper) {
+  void HandOnPieces(std::unique_lock<std::mutex>& lock, int threads, platform::SideThread& helper) {
     for (;;) {
       if (!pieces_.empty() && pieces_.front().buffer) {
         std::unique_ptr<PieceBuffer> buffer = std::move(pieces_.front().buffer);
@@ -181,7 +182,7 @@ class RowPrinting {
         return;
       } else if (CanClaim()) {
         const std::size_t number = Claim();
-        if (threads > 1 && !helper.joinable() && !allClaimed_) StartHelper(helper);
+        if (threads > 1 && !helper.Joinable() && !allClaimed_) StartHelper(helper);
         MakeHere(number, lock);
       } else {
         // The front piece is the helper's and not made yet.
@@ -230,22 +231,22 @@ class RowPrinting {
   }
 
   // A process that cannot start a thread prints on the calling one alone.
-  void StartHelper(std::thread& helper) {
+  void StartHelper(platform::SideThread& helper) {
     try {
-      helper = std::thread([this] { Help(); });
-    } catch (const std::system_error&) {
+      (void)helper.Start([this] { Help(); });
+    } catch (const std::bad_alloc&) {
     }
   }
 
   // Tells the helper to end and waits for it; it ends after the piece it is
   // making, if any.
-  void EndHelper(std::unique_lock<std::mutex>& lock, std::thread& helper) {
+  void EndHelper(std::unique_lock<std::mutex>& lock, platform::SideThread& helper) {
     if (!lock.owns_lock()) lock.lock();
     stop_ = true;
     takenOver_.store(SIZE_MAX, std::memory_order_relaxed);  // it may drop that piece at once
     changed_.notify_all();
     lock.unlock();
-    if (helper.joinable()) helper.join();
+    helper.Join();
   }
 
   bool CanClaim() const { return !allClaimed_ && pieces_.size() < kPiecesAhead; }

@@ -3,28 +3,28 @@
 #pragma once
 
 #include <exception>
-#include <system_error>
-#include <thread>
+
+#include "platform/threads/side_thread.h"
 
 namespace morvessa {
 
-// Runs `second` on a new thread and `first` on the calling thread, and
-// returns when both are done. When no thread can be started, runs both on
-// the calling thread, one after the other. An exception from either is
-// thrown here once both are done (the first's when both throw).
+// Runs `second` on a new thread (platform::SideThread) and `first` on the
+// calling thread, and returns when both are done. When no thread can be
+// started, runs both on the calling thread, one after the other. An
+// exception from either is thrown here once both are done (the first's when
+// both throw).
 template <typename First, typename Second>
 void RunSideBySide(First&& first, Second&& second) {
   std::exception_ptr secondFailure;
-  std::thread worker;
-  try {
-    worker = std::thread([&] {
-      try {
-        second();
-      } catch (...) {
-        secondFailure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
+  platform::SideThread worker;
+  const bool started = worker.Start([&] {
+    try {
+      second();
+    } catch (...) {
+      secondFailure = std::current_exception();
+    }
+  });
+  if (!started) {
     first();
     second();
     return;
@@ -35,7 +35,7 @@ void RunSideBySide(First&& first, Second&& second) {
   } catch (...) {
     firstFailure = std::current_exception();
   }
-  worker.join();
+  worker.Join();
   if (firstFailure) std::rethrow_exception(firstFailure);
   if (secondFailure) std::rethrow_exception(secondFailure);
 }
