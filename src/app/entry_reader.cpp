@@ -1,6 +1,5 @@
 #include "app/entry_reader.h"
 
-#include <cstring>
 #include <optional>
 
 #include "app/entry_slices.h"
@@ -89,10 +88,9 @@ bool EntryReader::Read(std::string_view slice, std::vector<ProgressEntryView>& f
   std::size_t opening = FindEntryOpening(slice, 0);
   while (opening != std::string_view::npos) {
     const std::size_t dateBegin = opening + openingSize;
-    const void* lineEnd = std::memchr(slice.data() + dateBegin, '\n', slice.size() - dateBegin);
+    const std::size_t lineEndAt = FindLineEnd(slice, dateBegin);
     std::size_t resume = opening + 1;  // where the search goes on after a failed match
-    if (lineEnd != nullptr) {
-      const auto lineEndAt = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - slice.data());
+    if (lineEndAt != std::string_view::npos) {
       const std::size_t dateEnd = lineEndAt - kFirstLineEnd;
       if (lineEndAt >= dateBegin + kFirstLineEnd && AfterDateCellAt(slice, dateEnd)) {
         if (!IsPlain(slice, dateBegin, dateEnd)) return false;

@@ -82,15 +82,31 @@ std::size_t FindEntryOpening(std::string_view page, std::size_t from) {
   return std::string_view::npos;
 }
 
+std::size_t FindLineEnd(std::string_view page, std::size_t from) {
+  std::size_t at = from;
+#if defined(MORVESSA_ENTRY_SLICES_SSE2)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  while (at + 16 <= page.size()) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page.data() + at));
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed));
+    if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    at += 16;
+  }
+#endif
+  for (; at < page.size(); ++at) {
+    if (page[at] == '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
 std::size_t SafeCut(std::string_view page, std::size_t from) {
   // The last four line ends found, oldest first.
   std::size_t lineEnds[4] = {};
   std::size_t count = 0;
   std::size_t at = from;
   while (at < page.size()) {
-    const void* found = std::memchr(page.data() + at, '\n', page.size() - at);
-    if (found == nullptr) break;
-    const auto lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - page.data());
+    const std::size_t lineEnd = FindLineEnd(page, at);
+    if (lineEnd == std::string_view::npos) break;
     if (count == 4) {
       std::copy(lineEnds + 1, lineEnds + 4, lineEnds);
       count = 3;
@@ -115,13 +131,11 @@ std::optional<std::size_t> EntrySlices::SliceEnd(std::size_t opening) {
   lineEndCount_ = kept;
   lineEndSearchFrom_ = std::max(lineEndSearchFrom_, opening);
   while (lineEndCount_ < 4 && lineEndSearchFrom_ < page_.size()) {
-    const void* found =
-        std::memchr(page_.data() + lineEndSearchFrom_, '\n', page_.size() - lineEndSearchFrom_);
-    if (found == nullptr) {
+    const std::size_t lineEnd = FindLineEnd(page_, lineEndSearchFrom_);
+    if (lineEnd == std::string_view::npos) {
       lineEndSearchFrom_ = page_.size();
       break;
     }
-    const auto lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - page_.data());
     if (FollowsLoneLeadByte(page_, lineEnd)) return std::nullopt;
     lineEnds_[lineEndCount_++] = lineEnd;
     lineEndSearchFrom_ = lineEnd + 1;

@@ -35,6 +35,12 @@ std::string_view EntryOpening();
 // ignored; std::string_view::npos when there is none.
 std::size_t FindEntryOpening(std::string_view page, std::size_t from);
 
+// Byte offset of the first LF at or after `from`; std::string_view::npos when
+// there is none. Sixteen bytes at a time without a call: the lines of a
+// result page are short, and its readers look for line ends several times
+// for every entry.
+std::size_t FindLineEnd(std::string_view page, std::size_t from);
+
 // The first offset at or after `from` where the page can be cut in two
 // whose slices, walked apart, give the slices of the whole page: just after
 // an LF, with no opening in the three lines before it. No match can then

@@ -159,6 +159,23 @@ TEST(PageAnalysisSlicesTest, SafeCutLeavesTheLinesOfAnEntryTogether) {
   }
 }
 
+// The line-end search goes sixteen bytes at a time, then byte by byte: an
+// LF on either side of a block's edge, in the tail, or none at all.
+TEST(PageAnalysisSlicesTest, FindLineEndAcrossBlocksAndTail) {
+  const Text forty(40, 'x');
+  const struct {
+    std::size_t lineFeed;  // where the one LF goes; npos: none
+    std::size_t from;
+  } cases[] = {{0, 0}, {15, 0}, {16, 0}, {17, 3}, {31, 16}, {32, 20}, {39, 0}, {39, 39}, {std::string_view::npos, 0}};
+  for (const auto& c : cases) {
+    Text page = forty;
+    if (c.lineFeed != std::string_view::npos) page[c.lineFeed] = '\n';
+    EXPECT_EQ(FindLineEnd(page, c.from), c.lineFeed) << c.lineFeed << " from " << c.from;
+  }
+  EXPECT_EQ(FindLineEnd("a\nb", 2), std::string_view::npos) << "an LF before `from` does not count";
+  EXPECT_EQ(FindLineEnd("", 0), std::string_view::npos);
+}
+
 // Random pages put together from pieces of the entry's markup, line ends,
 // GBK characters, "。" and now and then a stray byte (a lone lead byte among
 // them), in random order.
