@@ -94,7 +94,7 @@ for size in "${sizes[@]}"; do
   start_server "$work/server-$size.log" "$build/bench/bench-page-server" "$page"
   rows=$("$query" --server "$address" "$lot" "$phone" | wc -l)
   [ "$rows" -eq $((entries + 1)) ] || { echo "query-vs-curl: $rows lines for $entries entries" >&2; exit 1; }
-  runs=$((size >= 100000000 ? 5 : size >= 10000000 ? 10 : 50))
+  runs=$((size >= 10000000 ? 10 : 50))
   label=$(awk -v s="$size" 'BEGIN { if (s >= 1e6) printf "%g MB page", s / 1e6; else printf "%g KB page", s / 1e3 }')
   compare "$label" "$bytes" "$runs" \
     "http://$address$target" >>"$summary"
