@@ -11,7 +11,6 @@
 #endif
 
 #include <climits>
-
 #include <cstdint>
 
 #include "platform/memory/large_pages.h"
@@ -60,9 +59,9 @@ void UseOneLargePageHeap(std::size_t reserve) {
   free(grow);
   void* const after = sbrk(0);
   mallopt(M_TOP_PAD, kDefaultTopPad);  // later growth (past the reserve) as usual
-  if (before != reinterpret_cast<void*>(-1) && after > before) {
-    PreferLargePages(before, static_cast<std::size_t>(static_cast<char*>(after) - static_cast<char*>(before)));
-  }
+  const auto begin = reinterpret_cast<std::uintptr_t>(before);
+  const auto end = reinterpret_cast<std::uintptr_t>(after);
+  if (before != reinterpret_cast<void*>(-1) && end > begin) PreferLargePages(before, end - begin);
 #else
   (void)reserve;
 #endif
