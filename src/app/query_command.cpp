@@ -37,10 +37,6 @@ RepairRecord RefusedRecord(InputFault fault) {
   return record;
 }
 
-}  // namespace
-
-namespace {
-
 // The caption "HEAD<n>TAIL" for n = 1, 2, 3 and on: the number counts up
 // in place, so that the caption of each next entry costs a digit or two,
 // not a text of its own.
