@@ -1,10 +1,12 @@
 #include "app/settings_handlers.h"
 
 #include <cstddef>
+#include <system_error>
 
 #include "app/query_command.h"
 #include "app/settings_file_write.h"
 #include "platform/profile/profile_file.h"
+#include "platform/profile/user_folder.h"
 #include "textops/gbk.h"
 
 namespace morvessa {
@@ -63,7 +65,10 @@ void StoreAutoQuery(MainWindow& window, const DirectoryProvider& provider) {
   const ProfileEntries entries = {{AutoQueryKey(), "1"},
                                   {LotKey(), window.EditText(EditBox::Lot)},
                                   {PhoneKey(), window.EditText(EditBox::Phone)}};
-  if (!WriteProfileStrings(SettingsFilePath(provider), kSection, entries)) {
+  // An installed program's settings folder is made by the first tick.
+  const std::filesystem::path path = SettingsFilePath(provider);
+  std::error_code folderError;
+  if (!CreateUserFolder(path.parent_path(), folderError) || !WriteProfileStrings(path, kSection, entries)) {
     ReportKeptFile(window, provider, Gbk("无法写入设置文件“配置.ini”，自动查询设置没有保存。"));
   }
 }

@@ -10,8 +10,9 @@
 
 namespace morvessa {
 
-// Gives the directory that holds the settings file: the program's directory
-// in the program, a temporary directory in tests.
+// Gives the directory that holds the settings file: SettingsDirectory() in
+// the program (beside it, or the user's settings folder for an installed
+// copy), a temporary directory in tests.
 using DirectoryProvider = std::function<std::filesystem::path()>;
 
 // The settings file "配置.ini" in the directory `provider` gives.
@@ -19,8 +20,8 @@ std::filesystem::path SettingsFilePath(const DirectoryProvider& provider);
 
 // The click handler, after the click has toggled the box.
 //  Ticked: checks the inputs (a refusal shows its message and unticks the
-//  box, leaving the file alone), then writes the three keys in one
-//  replacement of the file.
+//  box, leaving the file alone), then creates the settings folder when it is
+//  missing and writes the three keys in one replacement of the file.
 //  Unticked: deletes the settings file, whatever the edit boxes hold, without
 //  a message.
 // A write or delete that fails is told in a message box, and the box then

@@ -15,10 +15,11 @@
 #include "gui/startup.h"
 #include "gui/watch_notifier_dbus.h"
 #include "platform/profile/program_directory.h"
+#include "platform/profile/settings_location.h"
 
 int main(int argc, char* argv[]) {
-  // The settings file and anything else relative lives beside the program,
-  // whatever directory the program was started from.
+  // Anything relative is found beside the program, whatever directory the
+  // program was started from.
   const std::filesystem::path programDirectory = morvessa::ProgramDirectory();
   if (!programDirectory.empty()) {
     std::error_code ignored;
@@ -35,7 +36,7 @@ int main(int argc, char* argv[]) {
   morvessa::gui::InstallQtTranslations();
 
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
-  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::ProgramDirectory(); };
+  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::SettingsDirectory(); };
 
   morvessa::gui::EventHandlers handlers{morvessa::StandardEventHandlers(server, settingsDirectory), std::nullopt};
   morvessa::gui::WatchSetup watch;

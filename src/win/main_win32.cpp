@@ -15,6 +15,7 @@
 #include "app/watch_session.h"
 #include "app/window_events.h"
 #include "platform/profile/program_directory.h"
+#include "platform/profile/settings_location.h"
 #include "win/run_window_win32.h"
 
 namespace {
@@ -37,7 +38,7 @@ class OleScope {
 
 // The program takes nothing from the command line.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // The settings file lives beside the program, whatever directory the
+  // Anything relative is found beside the program, whatever directory the
   // program was started from.
   const std::filesystem::path programDirectory = morvessa::ProgramDirectory();
   if (!programDirectory.empty()) {
@@ -47,7 +48,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const OleScope ole;
 
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
-  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::ProgramDirectory(); };
+  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::SettingsDirectory(); };
   const morvessa::EventHandlers handlers = morvessa::StandardEventHandlers(server, settingsDirectory);
   // Watching keeps its state in the user's local application data.
   morvessa::WatchSetup watch;

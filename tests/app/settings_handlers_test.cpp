@@ -211,6 +211,25 @@ TEST_F(ReadOnlySettingsTest, FailedWriteAndDeleteAreToldAndTheBoxShowsTheKeptFil
 }
 #endif
 
+// An installed program's settings folder does not exist before the first
+// tick: the tick makes it (a file in its way is told like any failed write).
+TEST_F(SettingsTest, TickMakesAMissingSettingsFolder) {
+  const fs::path folder = directory_.Path() / "config" / "morvessa";
+  const DirectoryProvider userFolder = [&] { return folder; };
+  window_.lot = "R1";
+  window_.phone = "123456";
+  window_.ticked = 1;
+  OnAutoQueryClicked(window_, userFolder);
+  EXPECT_EQ(ReadFileBytes(SettingsFilePath(userFolder)), StoredSettings("R1", "123456"));
+  EXPECT_TRUE(window_.messages.empty());
+
+  fs::remove_all(directory_.Path() / "config");
+  WriteFileBytes(directory_.Path() / "config", "");
+  OnAutoQueryClicked(window_, userFolder);
+  EXPECT_EQ(window_.messages, (std::vector<Message>{{kWriteFailedMessage, Gbk("信息：")}}));
+  EXPECT_EQ(window_.ticked, 0);
+}
+
 TEST_F(SettingsTest, RefusedTickCreatesNoFile) {
   Click("", "123456", 1);
   EXPECT_FALSE(fs::exists(path_));

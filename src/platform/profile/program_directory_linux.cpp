@@ -13,4 +13,8 @@ std::filesystem::path ProgramDirectory() {
   return executable.parent_path();
 }
 
+std::filesystem::path InstallMarkerPath(const std::filesystem::path& programDirectory) {
+  return programDirectory.parent_path() / "share" / "morvessa" / "installed";
+}
+
 }  // namespace morvessa

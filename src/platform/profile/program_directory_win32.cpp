@@ -24,4 +24,8 @@ std::filesystem::path ProgramDirectory() {
   return std::filesystem::path(buffer).parent_path();
 }
 
+std::filesystem::path InstallMarkerPath(const std::filesystem::path& programDirectory) {
+  return programDirectory / L"installed";
+}
+
 }  // namespace morvessa

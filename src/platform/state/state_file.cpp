@@ -2,11 +2,14 @@
 
 #include <system_error>
 
+#include "platform/profile/user_folder.h"
 #include "platform/state/state_lock.h"
 
 namespace morvessa {
 
 namespace fs = std::filesystem;
+
+fs::path UserStateDirectory() { return UserFolder(UserFolderKind::State); }
 
 LoadedStateFile LoadStateFile(const fs::path& path) { return LoadProfileFile(path); }
 
@@ -14,10 +17,7 @@ StateFileUpdate UpdateStateFile(const fs::path& path,
                                 const std::function<std::optional<std::string>(const LoadedStateFile&)>& change) {
   const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::error_code error;
-  if (!fs::is_directory(directory, error)) {
-    fs::create_directories(directory, error);
-    if (error) return {StateFileFault::NoDirectory, error.message()};
-  }
+  if (!CreateUserFolder(directory, error)) return {StateFileFault::NoDirectory, error.message()};
   fs::path lockPath = path;
   lockPath += ".lock";
   bool written = true;

@@ -1,10 +1,9 @@
-// The state directory and file lock on Linux and other POSIX systems.
+// The state file lock on Linux and other POSIX systems.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/state/state_file.h"
@@ -13,14 +12,6 @@
 namespace morvessa {
 
 namespace fs = std::filesystem;
-
-fs::path UserStateDirectory() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg != nullptr && fs::path(xdg).is_absolute()) return fs::path(xdg) / "morvessa";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && fs::path(home).is_absolute()) return fs::path(home) / ".local" / "state" / "morvessa";
-  return {};
-}
 
 bool RunWithFileLock(const fs::path& lockPath, const std::function<void()>& work, std::string& error) {
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);

@@ -1,7 +1,6 @@
-// The state directory and file lock on Windows.
+// The state file lock on Windows.
 #include <windows.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "platform/state/state_file.h"
@@ -10,12 +9,6 @@
 namespace morvessa {
 
 namespace fs = std::filesystem;
-
-fs::path UserStateDirectory() {
-  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
-  if (local == nullptr || !fs::path(local).is_absolute()) return {};
-  return fs::path(local) / L"Morvessa";
-}
 
 bool RunWithFileLock(const fs::path& lockPath, const std::function<void()>& work, std::string& error) {
   const HANDLE handle = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
