@@ -69,6 +69,8 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
       return true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--json") {
       options.json = true;
     } else if (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0) {
@@ -111,6 +113,7 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
     }
   }
   // Any help request anywhere has already returned; now the two texts.
+  if (options.version) return true;
   if (positional.size() != 2) {
     error = "expected LOT and PHONE, got " + std::to_string(positional.size()) + " argument(s)";
     return false;
@@ -153,6 +156,7 @@ Options:
                        until interrupted (Ctrl+C); the state file is --state
                        FILE, or the per-user one when --state is not given
   -h, --help           print this text and exit
+  --version            print the program's name and version and exit
 
 Plain output (UTF-8): the summary line, then one line per progress entry,
 date and progress text separated by a tab. A repair the server knows but has

@@ -9,6 +9,7 @@ namespace morvessa::tools {
 
 struct QueryCliOptions {
   bool help = false;
+  bool version = false;
   bool json = false;
   std::optional<std::string> server;  // HOST or HOST:PORT, when given
   std::optional<int> timeoutSeconds;  // bound of each wait of the request, when given
@@ -19,7 +20,8 @@ struct QueryCliOptions {
 };
 
 // Parses the arguments after the program name. False with `error` set when
-// they do not form a valid command line; "--help" wins over everything else.
+// they do not form a valid command line; "--help", then "--version", win over
+// everything else.
 bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions& options, std::string& error);
 
 // The text --help prints.

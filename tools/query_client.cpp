@@ -15,6 +15,7 @@
 #include "app/watch_changes.h"
 #include "app/watch_history.h"
 #include "app/watch_schedule.h"
+#include "morvessa_version.h"
 #include "textops/gbk.h"
 #include "tools/console_window.h"
 #include "tools/json_text.h"
@@ -183,6 +184,10 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
   }
   if (options.help) {
     output.Out(QueryCliHelp());
+    return 0;
+  }
+  if (options.version) {
+    output.Out(std::string("morvessa-query ") + kVersion + "\n");
     return 0;
   }
   Text lot;

@@ -424,6 +424,16 @@ TEST(QueryCliHelpTest, HelpExplainsOptionsOutputAndExitStatus) {
   }
 }
 
+// The one version of the project, also where other arguments follow.
+TEST(QueryCliHelpTest, VersionIsTheProjects) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--version", "--json", "R1", "135790"}}) {
+    const ProcessResult result = RunQuery(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "morvessa-query " MORVESSA_PROJECT_VERSION "\n");
+  }
+}
+
 TEST(DemoServerTest, ShippedSampleRecordsAreServed) {
   DemoServer server(MORVESSA_SAMPLE_RECORDS);
   ASSERT_FALSE(server.Address().empty());

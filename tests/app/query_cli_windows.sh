@@ -88,5 +88,6 @@ compare missing-arguments -- --server "$server"
 compare server-from-environment MORVESSA_SERVER="$server" -- R2611020137 135790
 compare refused-connection --sentence-only -- --server 127.0.0.1:1 R2611020137 135790
 compare help -- --help
+compare version -- --version
 
 [ "$failures" -eq 0 ]
