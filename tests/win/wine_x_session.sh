@@ -41,6 +41,9 @@ wine_run=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../cmake" && pwd)/wine-run.sh
 export MORVESSA_WINE_TIMEOUT=${MORVESSA_WINE_TIMEOUT:-90}
 
 fail() {
+  # A command failing here (a search that finds no window) must not fail
+  # again through the trap below.
+  trap - ERR
   echo "FAIL: $*"
   echo "--- visible windows:"
   local id log
