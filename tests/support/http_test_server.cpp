@@ -185,7 +185,11 @@ struct HttpTestServer::State {
 
   void Serve(Socket socket, int connection) {
     std::string buffer;
-    if (!greeting.empty() && !SendAll(socket, greeting)) {
+    if (!greeting.empty()) {
+      if (SendAll(socket, greeting)) {
+        net::ShutdownSending(socket);
+        DrainUntilClosed(socket, 2000);
+      }
       net::Close(socket);
       return;
     }

@@ -73,9 +73,9 @@ class HttpTestServer {
 
   // Starts listening at once. Aborts the program when no socket can be
   // opened, since no test can run without one. `greeting`, when not empty,
-  // is written to each connection as soon as it is accepted, before any
-  // request is read (a server that speaks first, or one that answers a TLS
-  // handshake with plain text).
+  // is written to each connection as soon as it is accepted, and the
+  // connection is then closed without reading a request (a plain-HTTP server
+  // answering a TLS handshake with its error page, for example).
   explicit HttpTestServer(Handler handler, std::string greeting = {});
   // Stops accepting, ends stalls and delays, closes every connection and joins
   // the threads.

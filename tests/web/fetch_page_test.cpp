@@ -598,7 +598,10 @@ bool TellsOfTime(const std::string& detail) {
 // chunked body cut off mid-chunk as complete, and nothing it reports tells
 // such a body from a whole one.
 TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
-  const FetchBounds bounds = kQuick;  // 1 s to connect, 1 s without data
+  FetchBounds bounds = kQuick;  // 1 s to connect, 1 s without data
+  // Where a library does not keep its own waits (Wine's WinInet while
+  // connecting), the fetch's limit does: soon after, with the same kind.
+  bounds.timeLimit = 3000ms;
   UnansweredPort unanswered;
   std::string manyHeaderLines;  // about 200 KB in lines of 100 bytes
   for (int i = 0; i < 2000; ++i) manyHeaderLines += "X-Line-" + std::to_string(10000 + i) + ": " + std::string(83, 'h') + "\r\n";
@@ -641,7 +644,7 @@ TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
               << (report.failure ? std::string(FailureKindName(report.failure->kind)) + ", code " +
                                        std::to_string(report.failure->code) + ", \"" + report.failure->detail + "\""
                                  : "no failure, status " + std::to_string(report.status))
-              << "\n";
+              << std::endl;
     ASSERT_EQ(report.failure ? std::optional(report.failure->kind) : std::nullopt, c.kind)
         << c.name << ": " << (report.failure ? report.failure->detail : "");
     if (!report.failure) continue;

@@ -329,6 +329,9 @@ struct HttpRequest::Impl {
     if (result.kind == FailureKind::Timeout && code != ERROR_INTERNET_TIMEOUT) {
       result.detail = "timed out: nothing from the server for " + std::to_string(limit.count()) + " ms";
     }
+    // Codes without a text (Wine has none for 12157, nor for Winsock's) are
+    // still named.
+    if (result.detail.empty()) result.detail = "WinInet error " + std::to_string(code);
     failure = std::move(result);
   }
 
