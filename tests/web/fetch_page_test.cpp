@@ -594,9 +594,9 @@ bool TellsOfTime(const std::string& detail) {
 }
 
 // The same failure gets the same kind from either HTTP library, with a
-// detail that fits it. The one difference: WinInet under Wine takes a
-// chunked body cut off mid-chunk as complete, and nothing it reports tells
-// such a body from a whole one.
+// detail that fits it. Two differences stay, where nothing WinInet under
+// Wine reports tells the fault from a good answer: it takes a chunked body
+// cut off mid-chunk as complete, and it cuts an overlong header line short.
 TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
   FetchBounds bounds = kQuick;  // 1 s to connect, 1 s without data
   // Where a library does not keep its own waits (Wine's WinInet while
@@ -614,6 +614,8 @@ TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
       serving(Reply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc", AfterReply::Close});
   const auto cutLength = serving(Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Close});
   const auto oversized = serving(Reply{"HTTP/1.1 200 OK\r\n" + manyHeaderLines + "Content-Length: 2\r\n\r\nok"});
+  const auto oneLongLine =
+      serving(Reply{"HTTP/1.1 200 OK\r\nX-Long: " + std::string(200 * 1024, 'h') + "\r\nContent-Length: 2\r\n\r\nok"});
   // Answers a TLS handshake with plain text, as a plain-HTTP server would.
   HttpTestServer plainToTls([](const RecordedRequest&) { return Reply{}; },
                             "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -632,6 +634,10 @@ TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
        ""},
       {"Content-Length body cut off", cutLength->Url("/"), FailureKind::Network, ""},
       {"oversized header block", oversized->Url("/"), FailureKind::Network, "header block"},
+      // Wine's WinInet keeps the first 4 KiB of a header line and drops the
+      // rest: what it hands over is a short, whole-looking block.
+      {"one header line of 200 KB", oneLongLine->Url("/"),
+       kWinInet ? std::nullopt : std::optional(FailureKind::Network), "header block"},
       {"bad TLS", "https://127.0.0.1:" + std::to_string(plainToTls.Port()) + "/", FailureKind::Tls, ""},
   };
   for (const auto& c : cases) {
