@@ -95,8 +95,43 @@ Text QueryServerFromEnvironment() {
 
 Text QueryUrlPrefix(const Text& server) { return "http://" + server + kQueryPagePath + "?LOT="; }
 
+// `input` as one value of a query: letters, digits and "-_.~" as they are,
+// every other byte as "%XX".
+Text QueryValue(const Text& input) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text encoded;
+  encoded.reserve(input.size());
+  for (const char c : input) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                      byte == '-' || byte == '_' || byte == '.' || byte == '~';
+    if (kept) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    }
+  }
+  return encoded;
+}
+
 Text QueryUrl(const Text& server, const Text& lot, const Text& phone) {
-  return QueryUrlPrefix(server) + lot + "&Type=Tel&Param=" + phone;
+  return QueryUrlPrefix(server) + QueryValue(lot) + "&Type=Tel&Param=" + QueryValue(phone);
+}
+
+Text WithoutSurroundingBlanks(const Text& input) {
+  // Trim takes the blanks, half- and full-width, character by character; a
+  // tab is one byte that no double-byte character holds, so it can be taken
+  // off an end as it is. Until neither finds anything more.
+  Text text = input;
+  for (;;) {
+    Text trimmed = Trim(text);
+    const std::size_t first = trimmed.find_first_not_of('\t');
+    trimmed = first == Text::npos ? Text() : trimmed.substr(first, trimmed.find_last_not_of('\t') - first + 1);
+    if (trimmed == text) return text;
+    text = std::move(trimmed);
+  }
 }
 
 const Text& NotFoundAnswer() {
@@ -119,10 +154,12 @@ const Text& QueryFailedTitle() {
 const Text& InputFaultMessage(InputFault fault) {
   static const Text kLotMissing = Gbk("请输入LOT编号");
   static const Text kPhoneTooShort = Gbk("电话后6位长度错误");
+  static const Text kTooLong = Gbk("LOT编号或电话后6位过长");
   static const Text kNone;
   switch (fault) {
     case InputFault::LotMissing: return kLotMissing;
     case InputFault::PhoneTooShort: return kPhoneTooShort;
+    case InputFault::TooLong: return kTooLong;
     case InputFault::None: break;
   }
   return kNone;
@@ -136,13 +173,14 @@ const Text& InputFaultTitle() {
 QueryStart StartQuery(MainWindow& window, const Text& server) {
   window.DeleteAllRows();
   window.SetSummaryCaption({});
-  const Text lot = window.EditText(EditBox::Lot);
-  if (lot.empty()) return {std::nullopt, RefusedRecord(InputFault::LotMissing)};
+  const Text lot = WithoutSurroundingBlanks(window.EditText(EditBox::Lot));
+  if (lot.empty()) return {std::nullopt, RefusedRecord(InputFault::LotMissing), lot, {}};
   // Six bytes or more pass, whatever they are.
-  const Text phone = window.EditText(EditBox::Phone);
-  if (phone.size() < 6) return {std::nullopt, RefusedRecord(InputFault::PhoneTooShort)};
-  // Both inputs go into the URL byte for byte: no trimming, no escaping.
-  return {QueryUrl(server, lot, phone), {}};
+  const Text phone = WithoutSurroundingBlanks(window.EditText(EditBox::Phone));
+  if (phone.size() < 6) return {std::nullopt, RefusedRecord(InputFault::PhoneTooShort), lot, phone};
+  Text url = QueryUrl(server, lot, phone);
+  if (url.size() > platform::kMaxUrlLength) return {std::nullopt, RefusedRecord(InputFault::TooLong), lot, phone};
+  return {std::move(url), {}, lot, phone};
 }
 
 RepairRecord RecordFromAnswer(Text page, const FetchReport& report) {

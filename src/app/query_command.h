@@ -37,8 +37,16 @@ Text QueryServerFromEnvironment();
 Text QueryUrlPrefix(const Text& server);
 
 // The request URL for `lot` and `phone`: QueryUrlPrefix(server), the LOT,
-// "&Type=Tel&Param=" and the phone digits, inserted byte for byte.
+// "&Type=Tel&Param=" and the phone digits. Every byte of the two inputs
+// other than a letter, a digit or one of "-_.~" is written as "%XX" (GBK
+// bytes too, as a browser sends a form in the page's code page): a real LOT
+// goes as it is, and nothing typed can end a header line, cut the address
+// or change its path or keys.
 Text QueryUrl(const Text& server, const Text& lot, const Text& phone);
+
+// `input` without the blanks around it: ASCII blanks, tabs and full-width
+// blanks (A1 A1) at both ends, as they come with pasted text.
+Text WithoutSurroundingBlanks(const Text& input);
 
 // The complete page by which the server says that no record exists.
 const Text& NotFoundAnswer();
@@ -54,17 +62,23 @@ const Text& InputFaultMessage(InputFault fault);
 const Text& InputFaultTitle();
 
 // What the window thread hands on after the checks: the request URL when the
-// inputs pass (LOT and phone inserted byte for byte, nothing escaped or
-// trimmed); otherwise nothing, and `refused` is the RefusedInput record.
+// inputs pass; otherwise nothing, and `refused` is the RefusedInput record.
+// `lot` and `phone` are the inputs as they were checked (and sent), without
+// their surrounding blanks.
 struct QueryStart {
   std::optional<Text> url;
   RepairRecord refused;
+  Text lot;
+  Text phone;
 };
 
 // The first steps of a run: empties the list and the summary line (before any
 // check, so that a refused or failed run never leaves another repair's
 // result on screen), then reads the LOT, checks it, reads the phone digits
-// and checks them. Shows nothing.
+// and checks them, each without its surrounding blanks (a LOT of blanks only
+// is empty). Last, inputs that would make the URL longer than
+// platform::kMaxUrlLength are refused (TooLong): such an address is never
+// requested. Shows nothing.
 QueryStart StartQuery(MainWindow& window, const Text& server);
 
 // The record an answer gives: `report` is what FetchPageWithin reported and

@@ -33,6 +33,7 @@ enum class InputFault {
   None,
   LotMissing,     // the LOT text is empty
   PhoneTooShort,  // the phone text has fewer than 6 bytes
+  TooLong,        // the inputs would make the request's address too long to send
 };
 
 struct RepairRecord {

@@ -67,8 +67,8 @@ class QueryController {
       return;
     }
     // What the checks read; the boxes take no input until the run ends.
-    lot_ = window_.EditText(EditBox::Lot);
-    phone_ = window_.EditText(EditBox::Phone);
+    lot_ = start.lot;
+    phone_ = start.phone;
     form_.setBusy(true);
     runner_.start(*start.url, [this, beforeShow = std::move(beforeShow),
                                ended = std::move(ended)](const RepairRecord& record) {

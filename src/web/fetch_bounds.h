@@ -14,17 +14,20 @@
 
 namespace morvessa {
 
-// A server that answers "301" to every re-fetch would otherwise make the
-// fetch go on for ever. After this many successive re-fetches, a further
-// "301" answer is treated like any other answer: its body is the result and
-// `location` keeps the target it named. Ten is far more than any real chain
-// of moved addresses needs.
-inline constexpr int kMaxMovedRefetches = 10;
+// The requests one fetch makes at most: the first, every redirect the HTTP
+// layer follows and every "301" re-fetch, counted together. A server that
+// keeps redirecting would otherwise make the fetch go on for ever. When the
+// requests are used up, a further "301" answer is treated like any other
+// answer (its body is the result and `location` keeps the target it named),
+// and a redirect the HTTP layer would follow fails the fetch (kind Network).
+// Ten is far more than any real chain of moved addresses needs.
+inline constexpr int kMaxFetchRequests = 10;
 
-// The whole of one fetch, its re-fetches included, ends after this time. The
-// page takes a second or two; a server that keeps sending a byte now and then
-// would otherwise hold the fetch for ever, since each byte restarts the wait
-// for the next one.
+// The whole of one fetch, its re-fetches included, ends after this time, in
+// whatever phase it is (connecting, the TLS handshake, waiting for headers,
+// the body, any redirect). The page takes a second or two; a server that
+// keeps sending a byte now and then would otherwise hold the fetch for ever,
+// since each byte restarts the wait for the next one.
 inline constexpr std::chrono::milliseconds kFetchTimeLimit = std::chrono::minutes(2);
 
 // An answer's body may hold this many bytes at most: far more than any real
@@ -34,7 +37,7 @@ inline constexpr std::size_t kMaxAnswerBytes = std::size_t{256} << 20;
 
 struct FetchBounds {
   platform::HttpTimeouts timeouts;  // connection set-up and time without data
-  int maxMovedRefetches = kMaxMovedRefetches;
+  int maxRequests = kMaxFetchRequests;
   // Raised by another thread to stop the fetch; null: never cancelled.
   const CancelToken* cancel = nullptr;
   // Time allowed for the whole fetch, re-fetches included (failure Timeout).
@@ -51,12 +54,18 @@ struct FetchReport {
   // fetch's own bounds (Timeout, TooLarge) or a cancel (Cancelled). Empty when
   // a whole answer of any status arrived.
   std::optional<Failure> failure;
-  int status = 0;   // the final answer's HTTP status; 0 when none arrived
+  // The final answer's HTTP status as the HTTP layer read it (whatever the
+  // length of the header block); 0 when none arrived.
+  int status = 0;
   Text statusLine;  // the final answer's status line, without its CR LF
+  int requests = 0;  // the requests made, redirects and re-fetches included
 };
 
 // FetchPage, with the same arguments and rules, within `bounds`; `report`
-// (when supplied) receives the failure or the final status. A fetch that a
+// (when supplied) receives the failure or the final status. A URL longer
+// than platform::kMaxUrlLength, the first or a "301" re-fetch's, is not
+// requested (kind Network, the detail gives its length); nor is a "301"
+// target of another scheme than http or https (the detail names it). A fetch that a
 // cancel, the time limit or the size bound ends returns empty text and makes
 // no re-fetch; its header outputs describe the answer as far as it arrived.
 // A body that broke off for another reason is returned as far as it arrived,

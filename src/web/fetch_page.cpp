@@ -9,6 +9,7 @@
 
 #include "extract/text_between.h"
 #include "platform/http/http_session.h"
+#include "platform/http/http_wire.h"
 #include "platform/memory/large_pages.h"
 #include "web/charset.h"
 #include "web/cookies.h"
@@ -114,6 +115,12 @@ struct FetchLimits {
 
 // What one request brought back.
 struct Exchanged {
+  // The answer's whole raw header block, however long: the status line, the
+  // cookies, the redirect and the character set are read from it. Callers
+  // get it in `responseHeaders` only when it fits kHeaderBufferSize.
+  Text headerBlock;
+  int status = 0;    // as the HTTP layer read it; 0: no answer
+  int requests = 0;  // the requests the HTTP layer made (redirects included)
   std::string body;                // raw bytes, NUL included
   std::size_t firstNul = std::string::npos;  // where the body's first NUL is, if it has one
   std::optional<Failure> failure;  // why no whole answer arrived
@@ -184,8 +191,8 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
 // headers (with the body unless `method` is 0), read the raw header block and
 // the body, close everything in reverse order. Nothing when an opening step
 // fails; the texts are then untouched.
-std::optional<Exchanged> Exchange(const FetchLimits& limits, const Text& url, int method, const Text& postText,
-                                  bool noRedirect, const Text* proxy, FetchTexts& texts) {
+std::optional<Exchanged> Exchange(const FetchLimits& limits, int requestsLeft, const Text& url, int method,
+                                  const Text& postText, bool noRedirect, const Text* proxy, FetchTexts& texts) {
   std::optional<std::string> proxyList;
   if (proxy != nullptr) proxyList = "http=" + *proxy;
   auto session = platform::HttpSession::Open(AgentName(texts.headers), proxyList, limits.bounds.timeouts);
@@ -194,7 +201,7 @@ std::optional<Exchanged> Exchange(const FetchLimits& limits, const Text& url, in
   if (!connection) return std::nullopt;
   auto request = connection->OpenRequest(method == 1 ? "POST" : "GET", UrlPath(url), "HTTP/1.1",
                                          RequestFlags(url, texts.cookies != nullptr, noRedirect),
-                                         platform::RequestControl{limits.bounds.cancel, limits.deadline});
+                                         platform::RequestControl{limits.bounds.cancel, limits.deadline, requestsLeft});
   if (!request) return std::nullopt;
 
   CompleteRequestHeaders(texts.headers, url, texts.cookies != nullptr ? *texts.cookies : Text());
@@ -208,28 +215,42 @@ std::optional<Exchanged> Exchange(const FetchLimits& limits, const Text& url, in
   }
 
   // The header block is complete once the send returns, so it is read first:
-  // its declared length sizes the body buffer.
-  texts.responseHeaders = BlankText(kHeaderBufferSize);
-  std::size_t length = kHeaderBufferSize;
-  if (request->QueryRawHeaders(texts.responseHeaders.data(), &length)) {
-    texts.responseHeaders.resize(std::min(length, texts.responseHeaders.find('\0')));
-  }
+  // its declared length sizes the body buffer. Asked for with no room, the
+  // layer tells the room it needs.
   Exchanged answer;
-  ReadBody(*request, limits, texts.responseHeaders, answer);
+  std::size_t length = 0;
+  request->QueryRawHeaders(nullptr, &length);
+  if (length > 0) {
+    answer.headerBlock.assign(length, '\0');
+    if (request->QueryRawHeaders(answer.headerBlock.data(), &length)) {
+      answer.headerBlock.resize(std::min(length, answer.headerBlock.find('\0')));
+    } else {
+      answer.headerBlock.clear();
+    }
+  }
+  // The callers' copy: the block with its NUL must fit the buffer, else they
+  // get the buffer's spaces.
+  texts.responseHeaders = BlankText(kHeaderBufferSize);
+  if (length > 0 && answer.headerBlock.size() < static_cast<std::size_t>(kHeaderBufferSize)) {
+    texts.responseHeaders = answer.headerBlock;
+  }
+  answer.status = static_cast<int>(request->Status());
+  ReadBody(*request, limits, answer.headerBlock, answer);
+  answer.requests = request->RequestsMade();
   request.reset();
   connection.reset();
   session.reset();
   return answer;
 }
 
-// Reads the response header block: every line holding "Location:" (a
+// Reads the answer's header block: every line holding "Location:" (a
 // Content-Location line too) sets `location`, the last one winning; every
 // line holding "Set-Cookie" adds its first item (up to ";") to the response
 // cookies. True when a Location line named a target.
-bool ReadResponseHeaders(FetchTexts& texts) {
+bool ReadResponseHeaders(const Text& headerBlock, FetchTexts& texts) {
   bool namedTarget = false;
   Text cookies;
-  for (const Text& line : Split(texts.responseHeaders, "\r\n")) {
+  for (const Text& line : Split(headerBlock, "\r\n")) {
     if (Find(line, "Location:") != -1) {
       texts.location = HeaderValue(line);
       namedTarget = !texts.location.empty();
@@ -257,18 +278,30 @@ Text PageText(Exchanged&& answer, const Text& responseHeaders) {
   return std::move(body);
 }
 
-// The status of the answer whose raw header block is `responseHeaders`; no
-// header block means no answer arrived. `report.failure` holds the
-// exchange's own failure, if any, on entry.
-void RecordAnswerStatus(const Text& responseHeaders, FetchReport& report) {
-  const std::size_t lineEnd = responseHeaders.find("\r\n");
-  report.statusLine = responseHeaders.substr(0, lineEnd);
-  report.status = 0;
-  const std::size_t space = report.statusLine.find(' ');
-  if (space != Text::npos) report.status = TextToInt(report.statusLine.substr(space + 1, 3));
+// The status of `answer` as the HTTP layer read it, and its status line; no
+// status means no answer arrived. `report.failure` holds the exchange's own
+// failure, if any, on entry.
+void RecordAnswerStatus(const Exchanged& answer, FetchReport& report) {
+  report.status = answer.status;
+  report.statusLine = answer.status == 0 ? Text() : Text(platform::StatusLineOf(answer.headerBlock));
   if (report.status == 0 && !report.failure) {
     report.failure = Failure{FailureKind::Network, 0, "no answer from the server"};
   }
+}
+
+// Why `url` must not be requested; nothing when it may be.
+std::optional<Failure> UrlRefusal(const Text& url) {
+  if (url.size() > platform::kMaxUrlLength) {
+    return Failure{FailureKind::Network, 0,
+                   "the address to fetch has " + std::to_string(url.size()) + " characters; none longer than " +
+                       std::to_string(platform::kMaxUrlLength) + " is requested"};
+  }
+  const std::string scheme = platform::UrlScheme(url);
+  if (!scheme.empty() && scheme != "http" && scheme != "https") {
+    return Failure{FailureKind::Network, 0,
+                   "the address to fetch is of the scheme \"" + scheme + "\", which is not fetched"};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -290,31 +323,35 @@ Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, con
 
   const FetchLimits limits{bounds, std::chrono::steady_clock::now() + bounds.timeLimit};
   Text currentUrl = url;
-  for (int refetches = 0;; ++refetches) {
-    std::optional<Exchanged> answer = Exchange(limits, currentUrl, method, postText, noRedirect, proxy, texts);
+  for (;;) {
+    if ((outcome.failure = UrlRefusal(currentUrl))) return {};
+    std::optional<Exchanged> answer = Exchange(limits, bounds.maxRequests - outcome.requests, currentUrl, method,
+                                               postText, noRedirect, proxy, texts);
     if (!answer) {
       outcome.failure = Failure{FailureKind::Network, 0, "the request could not be opened"};
       return {};
     }
+    outcome.requests += answer->requests;
     outcome.failure = std::move(answer->failure);
-    RecordAnswerStatus(texts.responseHeaders, outcome);
-    const bool namedTarget = ReadResponseHeaders(texts);
+    RecordAnswerStatus(*answer, outcome);
+    const bool namedTarget = ReadResponseHeaders(answer->headerBlock, texts);
     if (cookies != nullptr) MergeCookies(*cookies, texts.responseCookies);
     if (texts.location.empty()) texts.location = texts.responseHeaders;
 
     // "301" re-fetch: at the named target followed by the current path and
     // query, with the same texts (the completed header block included). Only
     // when the answer named a target: without one, `location` holds the whole
-    // header block, which is no address to fetch. Bounded, so that a server
-    // that always answers "301" cannot keep the fetch going.
+    // header block, which is no address to fetch. Bounded with the requests
+    // the HTTP layer made, so that a server that always redirects cannot keep
+    // the fetch going.
     if (answer->stoppedByLimits) return {};
-    const bool moved = TextBetween(texts.responseHeaders, "HTTP/1.1 ", " Moved") == "301";
-    if (moved && namedTarget && refetches < bounds.maxMovedRefetches) {
+    const bool moved = TextBetween(answer->headerBlock, "HTTP/1.1 ", " Moved") == "301";
+    if (moved && namedTarget && outcome.requests < bounds.maxRequests) {
       currentUrl = texts.location + UrlPath(currentUrl);
       texts.location.clear();
       continue;
     }
-    return PageText(std::move(*answer), texts.responseHeaders);
+    return PageText(std::move(*answer), answer->headerBlock);
   }
 }
 

@@ -122,8 +122,8 @@ void MainWindowApp::RunQuery() {
   if (!handlers_.startQuery || !handlers_.fetchRecord) return;
   if (watch_) watch_->CancelPeriodicRun();
   const QueryStart start = handlers_.startQuery(*window_);
-  queryLot_ = window_->EditText(EditBox::Lot);
-  queryPhone_ = window_->EditText(EditBox::Phone);
+  queryLot_ = start.lot;
+  queryPhone_ = start.phone;
   if (!start.url) {
     ShowRecord(start.refused);
     return;

@@ -187,7 +187,7 @@ const char kRecords[] =
     "entry: 2026-11-02 09:41 | 已收到机器。\n"
     "entry: 2026-11-03 14:05 | 检测完成：\"主板\"\\电源 需要更换。\n"
     "\r\n"
-    "repair: A B | 135790 | A B | K | S\n"
+    "repair: A B&C | 135790 | A B&C | K | S\n"
     "entry: 2026-12-01 | 已登记。\n"
     "repair: R000 | 111111 | R000 | K | S\n";
 
@@ -299,6 +299,8 @@ TEST_F(QueryCliTest, RefusedInputsSendNothing) {
       {{"", "135790"}, "错误: 请输入LOT编号\n"},
       {{"R2611020137", "13579"}, "错误: 电话后6位长度错误\n"},
       {{"R2611020137", "电话"}, "错误: 电话后6位长度错误\n"},
+      {{" \t　", "135790"}, "错误: 请输入LOT编号\n"},
+      {{std::string(10 * 1024, 'R'), "135790"}, "错误: LOT编号或电话后6位过长\n"},
       {{"R\xff\xfe", "135790"}, "morvessa-query: LOT is not valid UTF-8"},
       {{"R2611020137", "13579\xc3"}, "morvessa-query: PHONE is not valid UTF-8"},
       {{"R\xed\xa0\x80", "135790"}, "morvessa-query: LOT is not valid UTF-8"},  // a surrogate
@@ -318,17 +320,14 @@ TEST_F(QueryCliTest, RefusedInputsSendNothing) {
   EXPECT_EQ(server_.NextLine(), "GET " + kSearchPath + "?LOT=R2611020137&Type=Tel&Param=135790 -> found");
 }
 
-// The LOT goes out as typed: the blank only escaped for the wire, the
-// ampersand raw, so the server reads "A B" as the LOT and "C" as a key of
-// its own, and answers with the record of "A B".
-TEST_F(QueryCliTest, LotWithBlankAndAmpersandReachesTheServerAsTyped) {
-  const ProcessResult result = Query({"A B&C", "135790"});
+// The LOT goes out as meant: without the blanks around it, and with the
+// blank and the ampersand inside it escaped, so that the server reads all
+// of "A B&C" as the LOT and answers with its record.
+TEST_F(QueryCliTest, LotWithBlankAndAmpersandReachesTheServerAsOneValue) {
+  const ProcessResult result = Query({" \tA B&C　", "135790 "});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "A B    K    S    目前共有1条记录\n2026-12-01\t已登记。\n");
-  const std::string line = server_.NextLine();
-  EXPECT_TRUE(line == "GET " + kSearchPath + "?LOT=A%20B&C&Type=Tel&Param=135790 -> found" ||
-              line == "GET " + kSearchPath + "?LOT=A+B&C&Type=Tel&Param=135790 -> found")
-      << line;
+  EXPECT_EQ(result.out, "A B&C    K    S    目前共有1条记录\n2026-12-01\t已登记。\n");
+  EXPECT_EQ(server_.NextLine(), "GET " + kSearchPath + "?LOT=A%20B%26C&Type=Tel&Param=135790 -> found");
 }
 
 TEST_F(QueryCliTest, ServerComesFromTheEnvironmentWithoutOption) {

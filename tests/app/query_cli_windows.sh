@@ -82,6 +82,9 @@ compare found-json -- --json --server "$server" R2611020137 135790
 compare not-found -- --server "$server" R0000000000 000000
 compare not-found-json -- --json --server "$server" R0000000000 000000
 compare bad-phone -- --server "$server" R2611020137 13579x
+compare lot-with-blanks -- --server "$server" "  R2611020137　" " 135790"
+compare lot-too-long -- --server "$server" "$(printf 'R%.0s' $(seq 2100))" 135790
+compare lot-with-line-break -- --server "$server" $'R2611020137\r\nHost: evil.example' 135790
 compare lot-outside-gbk -- --server "$server" "R26110😀0137" 135790
 compare bad-server -- --server "evil/path" R2611020137 135790
 compare missing-arguments -- --server "$server"

@@ -17,11 +17,11 @@
 
 #include "app/failure_text.h"
 
+#include "platform/http/http_session.h"
 #include "platform/regex/regex_engine.h"
 #include "support/http_test_server.h"
 #include "support/recording_window.h"
 #include "textops/gbk.h"
-#include "tools/query_string.h"
 #include "tools/repair_page.h"
 
 namespace morvessa {
@@ -105,15 +105,6 @@ class QueryTest : public ::testing::Test {
     window_.rows = {{"old date", "old progress"}};
     window_.caption = "earlier summary";
     window_.captionWritten = false;
-  }
-
-  // The request target the server received last, percent escapes decoded.
-  std::string DecodedTarget() const {
-    const auto requests = server_.Requests();
-    if (requests.empty()) return "(no request)";
-    const std::string& line = requests.back().requestLine;
-    const auto first = line.find(' ');
-    return tools::PercentDecode(line.substr(first + 1, line.rfind(' ') - first - 1), false);
   }
 
   std::mutex mutex_;
@@ -296,7 +287,8 @@ TEST(ShowRepairRecordTest, EveryOtherOutcomeShowsOneMessageOrNothing) {
 // --- whole runs -----------------------------------------------------------------
 
 // Each input check stops the run with its message, after the list and the
-// summary line have been emptied and before anything is sent.
+// summary line have been emptied and before anything is sent. The inputs are
+// checked without the blanks around them.
 TEST_F(QueryTest, InputsThatAreRefused) {
   struct Case {
     Text lot, phone;
@@ -305,20 +297,32 @@ TEST_F(QueryTest, InputsThatAreRefused) {
   };
   const Message lotMissing{Gbk("请输入LOT编号"), Gbk("错误")};
   const Message phoneShort{Gbk("电话后6位长度错误"), Gbk("错误")};
+  const Message tooLong{Gbk("LOT编号或电话后6位过长"), Gbk("错误")};
   const std::vector<std::string> cleared = {"DeleteAllRows", "SetSummaryCaption", "EditText Lot"};
   auto then = [&](std::vector<std::string> more) {
     std::vector<std::string> calls = cleared;
     calls.insert(calls.end(), more.begin(), more.end());
     return calls;
   };
+  const Text fullWidthBlank = Gbk("　");
+  // The longest LOT that keeps the URL at 2,083 characters, plus one.
+  const std::size_t longestLot = platform::kMaxUrlLength - QueryUrl(Server(), "", "135790").size();
   const std::vector<Case> cases = {
       {"", "135790", lotMissing, then({"ShowMessage"})},
+      {" \t" + fullWidthBlank + " ", "135790", lotMissing, then({"ShowMessage"})},
       {"R1", "13579", phoneShort, then({"EditText Phone", "ShowMessage"})},
+      {"R1", " 13579\t" + fullWidthBlank, phoneShort, then({"EditText Phone", "ShowMessage"})},
       {"R1", "", phoneShort, then({"EditText Phone", "ShowMessage"})},
       {"R1", Gbk("电话"), phoneShort, then({"EditText Phone", "ShowMessage"})},
+      {std::string(10 * 1024, 'R'), "135790", tooLong, then({"EditText Phone", "ShowMessage"})},
+      {std::string(longestLot + 1, 'R'), "135790", tooLong, then({"EditText Phone", "ShowMessage"})},
+      // Each byte outside letters and digits counts three once escaped.
+      {std::string(longestLot / 3 + 1, '#'), "135790", tooLong, then({"EditText Phone", "ShowMessage"})},
+      // With the LOT "R1", a phone this long makes the URL 2,084 characters.
+      {"R1", std::string(longestLot + 5, '1'), tooLong, then({"EditText Phone", "ShowMessage"})},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("lot '" + c.lot + "', phone '" + c.phone + "'");
+    SCOPED_TRACE("lot '" + c.lot.substr(0, 40) + "', phone '" + c.phone.substr(0, 40) + "'");
     ShowEarlierQuery();
     window_.messages.clear();
     window_.calls.clear();
@@ -333,31 +337,58 @@ TEST_F(QueryTest, InputsThatAreRefused) {
   EXPECT_EQ(server_.RequestCount(), 0u);
 }
 
-// Six bytes or more pass, whatever they are, and both texts reach the server
-// as typed: a blank and an ampersand in the LOT are not escaped by the query,
-// so the ampersand starts a further query key on the server's side.
-TEST_F(QueryTest, InputsReachTheServerAsTyped) {
+// What the user typed reaches the server as meant, over either HTTP library:
+// the blanks around an input are dropped, every byte other than a letter, a
+// digit or "-_.~" is escaped (GBK bytes too), so that no input can cut the
+// address ("#"), add a key ("&"), rewrite the path ("/../") or a header
+// (CR LF through the Referer line), while a real LOT goes byte for byte.
+// The answer is shown for each.
+TEST_F(QueryTest, InputsGoOnTheWireAsMeant) {
   Serve(BuildRepairPage(ThreeEntries()));
+  const Text fullWidthBlank = Gbk("　");
+  // The longest LOT whose URL is still sent.
+  const std::size_t longestLot = platform::kMaxUrlLength - QueryUrl(Server(), "", "135790").size();
   struct Case {
+    const char* name;
     Text lot, phone;
+    std::string query;  // what follows "?" on the request line
   };
   const std::vector<Case> cases = {
-      {"R2611020137", "135790"}, {"R2611020137", "1357902"}, {"R2611020137", "13579a"},
-      {"R2611020137", Gbk("电1357")}, {"   ", "135790"}, {Gbk("返修 01"), "135790"},
-      {"A B&C", "135790"},
+      {"plain", "R2611020137", "135790", "LOT=R2611020137&Type=Tel&Param=135790"},
+      {"blanks around", "  R2611020137 \t" + fullWidthBlank, fullWidthBlank + "\t135790 ",
+       "LOT=R2611020137&Type=Tel&Param=135790"},
+      {"blank inside", "R26 110", "135790", "LOT=R26%20110&Type=Tel&Param=135790"},
+      {"#", "R1#x", "1357#9", "LOT=R1%23x&Type=Tel&Param=1357%239"},
+      {"&", "A&Param=1", "135790", "LOT=A%26Param%3D1&Type=Tel&Param=135790"},
+      {"%", "R%41", "135790", "LOT=R%2541&Type=Tel&Param=135790"},
+      {"+", "R+1", "+13579", "LOT=R%2B1&Type=Tel&Param=%2B13579"},
+      {"/../", "a/../b", "135790/../../x", "LOT=a%2F..%2Fb&Type=Tel&Param=135790%2F..%2F..%2Fx"},
+      {"CR LF", "R1\r\nHost: evil.example", "1357\r\n90",
+       "LOT=R1%0D%0AHost%3A%20evil.example&Type=Tel&Param=1357%0D%0A90"},
+      {"GBK", Gbk("返修-01_.~"), Gbk("电话1357"), "LOT=%B7%B5%D0%DE-01_.~&Type=Tel&Param=%B5%E7%BB%B01357"},
+      {"longest", std::string(longestLot, 'R'), "135790",
+       "LOT=" + std::string(longestLot, 'R') + "&Type=Tel&Param=135790"},
   };
+  const std::string agent =
+      "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; QX7LB; .NET CLR 2.0.50727; .NET CLR 3.0.04506.648; "
+      ".NET CLR 3.5.21022)";
   for (const Case& c : cases) {
-    SCOPED_TRACE("lot '" + c.lot + "', phone '" + c.phone + "'");
+    SCOPED_TRACE(c.name);
     window_.lot = c.lot;
     window_.phone = c.phone;
     window_.messages.clear();
+    const std::size_t before = server_.RequestCount();
     Run();
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_EQ(window_.rows.size(), 3u);
-    EXPECT_EQ(DecodedTarget(), std::string(kQueryPagePath) + "?LOT=" + c.lot +
-                                   "&Type=Tel&Param=" + c.phone);
-    const std::string line = server_.Requests().back().requestLine;
-    EXPECT_EQ(line.find("%26"), std::string::npos) << line;
+    ASSERT_EQ(server_.RequestCount(), before + 1);
+    const RecordedRequest request = server_.Requests().back();
+    const std::string target = std::string(kQueryPagePath) + "?" + c.query;
+    EXPECT_EQ(request.requestLine, "GET " + target + " HTTP/1.1");
+    EXPECT_EQ(request.headerBlock, "Host: " + Server() + "\r\nUser-Agent: " + agent + "\r\nReferer: http://" +
+                                       Server() + target +
+                                       "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\nContent-Type: "
+                                       "application/x-www-form-urlencoded");
   }
 }
 
@@ -431,6 +462,38 @@ TEST_F(QueryTest, ServerThatCannotBeReachedIsTold) {
   EXPECT_EQ(window_.messages[0].text, FailureMessage(*record.failure));
   EXPECT_TRUE(window_.rows.empty());
   EXPECT_EQ(window_.caption, "");
+}
+
+// A server that answers every request "301" with its own URL as the target:
+// the run ends after ten requests with one message, whether the HTTP layer
+// follows the answers or the page fetch's own "301" rule does.
+TEST_F(QueryTest, RedirectLoopEndsAfterTenRequests) {
+  HttpTestServer looping([](const RecordedRequest& request) {
+    const std::string target = request.requestLine.substr(4, request.requestLine.rfind(' ') - 4);
+    return Reply{"HTTP/1.1 301 Moved Permanently\r\nLocation: http://" + request.Header("Host") + target +
+                 "\r\nContent-Length: 0\r\n\r\n"};
+  });
+  const RepairRecord record = QueryCommand(window_, "127.0.0.1:" + std::to_string(looping.Port()));
+  EXPECT_EQ(looping.RequestCount(), 10u);
+  EXPECT_EQ(record.outcome, QueryOutcome::Failed);
+  ASSERT_TRUE(record.failure.has_value());
+  EXPECT_EQ(record.failure->kind, FailureKind::Network) << record.failure->detail;
+  EXPECT_EQ(window_.messages.size(), 1u);
+}
+
+// The outcome comes from the status the HTTP layer read, however long the
+// header block: a page whose block is longer than the 4,999 bytes handed
+// back to callers is shown like any other.
+TEST_F(QueryTest, LongHeaderBlockStillGivesTheRecord) {
+  std::string cookieLines;
+  for (int i = 0; i < 4; ++i) {
+    cookieLines += "\r\nSet-Cookie: c" + std::to_string(i) + "=" + std::string(1500, 'v') + "; Max-Age=0; Path=/";
+  }
+  Serve(BuildRepairPage(ThreeEntries()), "HTTP/1.1 200 OK" + cookieLines);
+  const RepairRecord record = Run();
+  EXPECT_EQ(record.outcome, QueryOutcome::Found);
+  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_EQ(window_.rows, RowsOf(ThreeEntries()));
 }
 
 // A run cancelled while the server takes its time shows nothing at all once

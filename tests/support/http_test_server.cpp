@@ -61,6 +61,7 @@ std::vector<std::string> RecordedRequest::Headers(const std::string& name) const
 
 struct HttpTestServer::State {
   Handler handler;
+  std::string greeting;
   Socket listenSocket = net::kNoSocket;
   int port = 0;
   // Raised once at destruction and never read: from then on it is readable
@@ -184,6 +185,14 @@ struct HttpTestServer::State {
 
   void Serve(Socket socket, int connection) {
     std::string buffer;
+    if (!greeting.empty()) {
+      if (SendAll(socket, greeting)) {
+        net::ShutdownSending(socket);
+        DrainUntilClosed(socket, 2000);
+      }
+      net::Close(socket);
+      return;
+    }
     for (;;) {
       RecordedRequest request;
       request.connection = connection;
@@ -233,8 +242,9 @@ struct HttpTestServer::State {
   }
 };
 
-HttpTestServer::HttpTestServer(Handler handler) : state_(std::make_unique<State>()) {
+HttpTestServer::HttpTestServer(Handler handler, std::string greeting) : state_(std::make_unique<State>()) {
   state_->handler = std::move(handler);
+  state_->greeting = std::move(greeting);
   if (!net::MakeWakePair(&state_->wakeWait, &state_->wakeSignal)) Fail("HttpTestServer wake");
   state_->listenSocket = net::ListenOnLoopback(&state_->port);
   if (state_->listenSocket == net::kNoSocket) Fail("HttpTestServer listen");
@@ -268,5 +278,20 @@ std::size_t HttpTestServer::RequestCount() const {
 }
 
 int HttpTestServer::ConnectionCount() const { return state_->connections.load(); }
+
+UnansweredPort::UnansweredPort() {
+  // Room for one connection not yet accepted (a backlog of 0 still takes
+  // one); two more attempts fill it for good, and later ones get no answer.
+  listener_ = net::ListenOnLoopback(&port_, 0);
+  if (listener_ == net::kNoSocket) Fail("UnansweredPort listen");
+  for (int i = 0; i < 2; ++i) fillers_.push_back(net::StartConnecting(port_));
+}
+
+UnansweredPort::~UnansweredPort() {
+  for (const Socket filler : fillers_) {
+    if (filler != net::kNoSocket) net::Close(filler);
+  }
+  net::Close(listener_);
+}
 
 }  // namespace morvessa::testing

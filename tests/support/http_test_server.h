@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,8 +72,11 @@ class HttpTestServer {
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
   // Starts listening at once. Aborts the program when no socket can be
-  // opened, since no test can run without one.
-  explicit HttpTestServer(Handler handler);
+  // opened, since no test can run without one. `greeting`, when not empty,
+  // is written to each connection as soon as it is accepted, and the
+  // connection is then closed without reading a request (a plain-HTTP server
+  // answering a TLS handshake with its error page, for example).
+  explicit HttpTestServer(Handler handler, std::string greeting = {});
   // Stops accepting, ends stalls and delays, closes every connection and joins
   // the threads.
   ~HttpTestServer();
@@ -93,6 +97,23 @@ class HttpTestServer {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// A port on 127.0.0.1 that takes no connection: its listening socket's
+// queue is kept full and nothing is accepted, so that a connection attempt
+// waits without an answer (a server that cannot be reached in time).
+class UnansweredPort {
+ public:
+  UnansweredPort();
+  ~UnansweredPort();
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  std::intptr_t listener_;
+  std::vector<std::intptr_t> fillers_;
+  int port_ = 0;
 };
 
 }  // namespace morvessa::testing

@@ -13,8 +13,13 @@ using Socket = std::intptr_t;
 inline constexpr Socket kNoSocket = -1;
 
 // A listening socket on 127.0.0.1 at a port the system picks (written to
-// `*port`); kNoSocket when none can be opened.
-Socket ListenOnLoopback(int* port);
+// `*port`) with room for `backlog` connections not yet accepted; kNoSocket
+// when none can be opened.
+Socket ListenOnLoopback(int* port, int backlog = 64);
+
+// Starts a connection to 127.0.0.1 at `port` without waiting for it;
+// kNoSocket when no socket can be opened.
+Socket StartConnecting(int port);
 
 // A connection waiting on `listener`; kNoSocket when there is none yet.
 Socket Accept(Socket listener);

@@ -12,7 +12,7 @@
 
 namespace morvessa::testing::net {
 
-Socket ListenOnLoopback(int* port) {
+Socket ListenOnLoopback(int* port, int backlog) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return kNoSocket;
   sockaddr_in address{};
@@ -20,12 +20,23 @@ Socket ListenOnLoopback(int* port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;  // the system picks a free port
   socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0 ||
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     close(fd);
     return kNoSocket;
   }
   *port = ntohs(address.sin_port);
+  return fd;
+}
+
+Socket StartConnecting(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return kNoSocket;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);  // in progress
   return fd;
 }
 

@@ -34,19 +34,29 @@ sockaddr_in LoopbackAddress(u_short port) {
 
 }  // namespace
 
-Socket ListenOnLoopback(int* port) {
+Socket ListenOnLoopback(int* port, int backlog) {
   if (!WinsockReady()) return kNoSocket;
   const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (listener == INVALID_SOCKET) return kNoSocket;
   sockaddr_in address = LoopbackAddress(0);  // the system picks a free port
   int length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 64) != 0 ||
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, backlog) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || !MakeNonBlocking(listener)) {
     closesocket(listener);
     return kNoSocket;
   }
   *port = ntohs(address.sin_port);
   return static_cast<Socket>(listener);
+}
+
+Socket StartConnecting(int port) {
+  if (!WinsockReady()) return kNoSocket;
+  const SOCKET connector = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (connector == INVALID_SOCKET) return kNoSocket;
+  MakeNonBlocking(connector);
+  sockaddr_in address = LoopbackAddress(static_cast<u_short>(port));
+  connect(connector, reinterpret_cast<sockaddr*>(&address), sizeof address);  // in progress
+  return static_cast<Socket>(connector);
 }
 
 Socket Accept(Socket listener) {

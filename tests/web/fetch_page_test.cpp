@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,7 @@ using morvessa::testing::AfterReply;
 using morvessa::testing::HttpTestServer;
 using morvessa::testing::RecordedRequest;
 using morvessa::testing::Reply;
+using morvessa::testing::UnansweredPort;
 using namespace std::chrono_literals;
 
 const Text kDefaultAgent =
@@ -29,8 +31,8 @@ const Text kDefaultAgent =
 const Text kNoHeaderBlock = BlankText(5000);
 // Where WinInet under Wine 8.0 answers differently and is kept as it is: it
 // cuts a header line at 4 KiB, writes the default port into the absolute
-// URL it sends to a proxy, waits for a TLS handshake without a limit, and
-// waits for headers that arrive a byte at a time without a limit.
+// URL it sends to a proxy, and takes a chunked body cut off mid-chunk as
+// complete.
 constexpr bool kWinInet = MORVESSA_HTTP_WININET;
 // Short waits, so that a stalled server costs a test about two seconds.
 const FetchBounds kQuick{{1000ms, 1000ms}};
@@ -245,29 +247,89 @@ TEST(FetchPageTest, OnlyAnHttp11MovedAnswerNamingATargetIsReFetched) {
   }
 }
 
-TEST(FetchPageTest, EndlessMovedAnswersStopAtTheBound) {
-  std::string target;
-  int answers = 0;
-  HttpTestServer server([&](const RecordedRequest&) {
-    ++answers;
-    return Answer("HTTP/1.1 301 Moved Permanently", "Location: " + target + "\r\n", "hop " + std::to_string(answers));
-  });
-  target = server.Url("");
-  Text location;
-  const Text page =
-      FetchPageWithin(kQuick, server.Url("/loop"), 0, "", nullptr, nullptr, nullptr, &location, true);
-  EXPECT_EQ(server.RequestCount(), 1u + kMaxMovedRefetches);
-  EXPECT_EQ(page, "hop " + std::to_string(1 + kMaxMovedRefetches));  // the last answer, as it stands
-  EXPECT_EQ(location, target);
-  for (const RecordedRequest& request : server.Requests()) EXPECT_EQ(request.requestLine, "GET /loop HTTP/1.1");
+// One fetch makes at most kMaxFetchRequests requests, the HTTP layer's
+// redirects and the "301" re-fetches counted together, and a redirect loop
+// whose address grows with each answer ends without harm.
+TEST(FetchPageTest, RedirectsShareOneBoundOfRequests) {
+  const struct {
+    const char* name;
+    std::string path;        // of the first request
+    bool ownUrlAsTarget;     // Location: the request's own URL, else the server's root
+    bool noRedirect;         // the "301" re-fetches of the fetch, else the HTTP layer's redirects
+    std::size_t requests;
+    std::optional<FailureKind> kind;
+    std::string detailHas;
+  } cases[] = {
+      // The layer follows the same address again and again, then gives up.
+      {"layer, loop", "/loop", true, false, kMaxFetchRequests, FailureKind::Network, "10 requests"},
+      // The fetch re-fetches at the target followed by the old path; the
+      // last "301" answer then stands as the result.
+      {"re-fetch, loop", "/loop", false, true, kMaxFetchRequests, std::nullopt, ""},
+      // The address doubles with each re-fetch until it is too long to request.
+      {"re-fetch, growing", "/" + std::string(600, 'p'), true, true, 2, FailureKind::Network, "characters"},
+  };
+  for (const auto& c : cases) {
+    HttpTestServer server([&c](const RecordedRequest& request) {
+      const std::string target = request.requestLine.substr(4, request.requestLine.rfind(' ') - 4);
+      const std::string location = c.ownUrlAsTarget ? "http://" + request.Header("Host") + target
+                                                    : "http://" + request.Header("Host");
+      return Answer("HTTP/1.1 301 Moved Permanently", "Location: " + location + "\r\n", "moved");
+    });
+    FetchReport report;
+    const Text page = FetchPageWithin(kQuick, server.Url(c.path), 0, "", nullptr, nullptr, nullptr, nullptr,
+                                      c.noRedirect, nullptr, nullptr, nullptr, &report);
+    EXPECT_EQ(server.RequestCount(), c.requests) << c.name;
+    EXPECT_EQ(report.requests, static_cast<int>(c.requests)) << c.name;
+    EXPECT_EQ(report.failure ? std::optional(report.failure->kind) : std::nullopt, c.kind) << c.name;
+    if (report.failure) {
+      EXPECT_NE(report.failure->detail.find(c.detailHas), std::string::npos) << c.name << ": " << report.failure->detail;
+    } else {
+      EXPECT_EQ(page, "moved") << c.name;
+      EXPECT_EQ(report.status, 301) << c.name;
+    }
+  }
+}
 
-  // With the service following redirects itself, both bounds apply in turn
-  // and the fetch still ends.
-  const std::size_t before = server.RequestCount();
-  FetchPageWithin(kQuick, server.Url("/loop"));
-  const std::size_t made = server.RequestCount() - before;
-  EXPECT_GT(made, 1u);
-  EXPECT_LE(made, (1u + kMaxMovedRefetches) * (1u + platform::kMaxAutomaticRedirects));
+// A redirect that leads where no request may go ends the fetch as a network
+// failure that says why, whoever follows it: the HTTP layer (302) or the
+// fetch's own "301" re-fetch. Nothing is requested there.
+TEST(FetchPageTest, RedirectsNoRequestMayFollowFailAndSayWhy) {
+  const std::string longPath = "/" + std::string(3000, 'x');
+  const struct {
+    const char* name;
+    std::string statusLine;
+    std::string location;
+    bool noRedirect;
+    std::string detailHas;
+  } cases[] = {
+      {"layer, file:", "HTTP/1.1 302 Found", "file:///etc/passwd", false, "\"file\""},
+      {"layer, ftp:", "HTTP/1.1 307 Temporary Redirect", "FTP://127.0.0.1/x", false, "\"ftp\""},
+      {"layer, too long", "HTTP/1.1 302 Found", longPath, false, "characters"},
+      {"re-fetch, file:", "HTTP/1.1 301 Moved Permanently", "file:///etc", true, "\"file\""},
+      {"re-fetch, too long", "HTTP/1.1 301 Moved Permanently", "http://127.0.0.1:1" + longPath, true, "characters"},
+  };
+  for (const auto& c : cases) {
+    HttpTestServer server([&c](const RecordedRequest&) { return Answer(c.statusLine, "Location: " + c.location + "\r\n", ""); });
+    FetchReport report;
+    const Text page = FetchPageWithin(kQuick, server.Url("/start"), 0, "", nullptr, nullptr, nullptr, nullptr,
+                                      c.noRedirect, nullptr, nullptr, nullptr, &report);
+    EXPECT_EQ(page, "") << c.name;
+    EXPECT_EQ(server.RequestCount(), 1u) << c.name;
+    ASSERT_TRUE(report.failure) << c.name;
+    EXPECT_EQ(report.failure->kind, FailureKind::Network) << c.name << ": " << report.failure->detail;
+    EXPECT_NE(report.failure->detail.find(c.detailHas), std::string::npos) << c.name << ": " << report.failure->detail;
+  }
+  // Nor is a first address of more than 2,083 characters requested.
+  HttpTestServer server([](const RecordedRequest&) { return Ok("x"); });
+  FetchReport report;
+  const Text url = server.Url("/");
+  EXPECT_EQ(FetchPageWithin(kQuick, url + std::string(platform::kMaxUrlLength + 1 - url.size(), 'a'), 0, "", nullptr,
+                            nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr, &report),
+            "");
+  ASSERT_TRUE(report.failure);
+  EXPECT_NE(report.failure->detail.find("2084 characters"), std::string::npos) << report.failure->detail;
+  EXPECT_EQ(FetchPageWithin(kQuick, url + std::string(platform::kMaxUrlLength - url.size(), 'a')), "x");
+  EXPECT_EQ(server.RequestCount(), 1u);
 }
 
 TEST(FetchPageTest, Utf8DecisionByBodyPositionOrHeaders) {
@@ -298,25 +360,35 @@ TEST(FetchPageTest, Utf8DecisionByBodyPositionOrHeaders) {
   }
 }
 
-TEST(FetchPageTest, HeaderBlockOver4999BytesCountsAsMissing) {
-  if (kWinInet) GTEST_SKIP() << "Wine's WinInet cuts the 4 KiB header line this test needs";
-  // Status line, Content-Length, the final CR LF and "X-Pad: " with its CR LF
-  // take 47 bytes besides the padding.
-  for (const int blockSize : {4999, 5000}) {
-    const std::string pad(static_cast<std::size_t>(blockSize - 47), 'p');
-    HttpTestServer server([&pad](const RecordedRequest&) { return Ok("body", "X-Pad: " + pad + "\r\n"); });
-    Text responseHeaders, location;
-    Text responseCookies = "stale";
-    const Text page = FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, &responseCookies, nullptr, &location,
-                                      false, nullptr, nullptr, &responseHeaders);
+// The 5,000-byte buffer bounds the header text handed back and nothing else:
+// the status comes from the HTTP layer, and the cookies are read from the
+// whole block. Several Set-Cookie lines (each far below the 4 KiB that
+// Wine's WinInet takes of one line) make the block long.
+TEST(FetchPageTest, HeaderBlockOver4999BytesIsNotHandedBackButStillRead) {
+  // Status line, Content-Length, the final CR LF and three Set-Cookie lines
+  // take 110 bytes besides the values.
+  for (const int blockSize : {4999, 5000, 12000}) {
+    const std::size_t valueBytes = static_cast<std::size_t>(blockSize - 110);
+    std::string cookieLines;
+    for (const char name : {'a', 'b', 'c'}) {
+      const std::size_t size = valueBytes / 3 + (name == 'a' ? valueBytes % 3 : 0);
+      cookieLines += std::string("Set-Cookie: ") + name + "=" + std::string(size, name) + "; Path=/\r\n";
+    }
+    HttpTestServer server([&](const RecordedRequest&) { return Ok("body", cookieLines); });
+    Text cookies, responseHeaders, responseCookies;
+    FetchReport report;
+    const Text page = FetchPageWithin(kQuick, server.Url("/"), 0, "", &cookies, &responseCookies, nullptr, nullptr,
+                                      false, nullptr, nullptr, &responseHeaders, &report);
     EXPECT_EQ(page, "body") << blockSize;
-    EXPECT_EQ(responseCookies, "") << blockSize;
-    if (blockSize == 4999) {
-      EXPECT_EQ(responseHeaders.size(), 4999u);
+    EXPECT_FALSE(report.failure) << blockSize;
+    EXPECT_EQ(report.status, 200) << blockSize;
+    EXPECT_EQ(report.statusLine, "HTTP/1.1 200 OK") << blockSize;
+    EXPECT_EQ(Split(responseCookies, ";").Count(), 3) << blockSize;  // merged: no blanks
+    if (blockSize < 5000) {
+      EXPECT_EQ(responseHeaders.size(), static_cast<std::size_t>(blockSize));
       EXPECT_EQ(responseHeaders.substr(0, 17), "HTTP/1.1 200 OK\r\n");
     } else {
-      EXPECT_EQ(responseHeaders, kNoHeaderBlock);
-      EXPECT_EQ(location, kNoHeaderBlock);
+      EXPECT_EQ(responseHeaders, kNoHeaderBlock) << blockSize;
     }
   }
 }
@@ -455,39 +527,48 @@ TEST(FetchPageTest, BodiesOfAnySizeArriveWhole) {
   }
 }
 
-TEST(FetchPageTest, TimeLimitEndsADrippingServerAndCountsReFetches) {
+// The whole-fetch time limit ends a wait in every phase, on every backend:
+// the HTTP layer's own waits are far longer here, and under Wine a blocked
+// WinInet call cannot be ended (the fetch stops waiting for it instead).
+TEST(FetchPageTest, TimeLimitEndsEveryPhase) {
   FetchBounds bounds = kQuick;
   bounds.timeLimit = 1000ms;
-  // The wait for data is far longer than the drip's pauses, even on a loaded
-  // machine, so that only the time limit can end these fetches.
-  bounds.timeouts.idle = 5000ms;
-  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+  // The waits for a connection and for data are far longer than the drips'
+  // pauses, even on a loaded machine, so that only the time limit can end
+  // these fetches.
+  bounds.timeouts = {5000ms, 5000ms};
+  UnansweredPort unanswered;
+  // Reads a TLS handshake as the start of a request that never ends.
+  HttpTestServer silent([](const RecordedRequest&) { return Reply{"", AfterReply::Stall}; });
+  const std::string silentSecure = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+  HttpTestServer dripInHeaders([](const RecordedRequest&) {
+    return Reply{"HTTP/1.1 200 OK\r\nX-Drip: ", AfterReply::Close, 0ms, "x", 200ms};
+  });
+  HttpTestServer dripInBody([](const RecordedRequest&) {
+    return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", AfterReply::Close, 0ms, "x", 200ms};
+  });
+  HttpTestServer toSilentSecure([&silentSecure](const RecordedRequest&) {
+    return Answer("HTTP/1.1 302 Found", "Location: " + silentSecure + "\r\n", "");
+  });
   const struct {
-    const char* name;
-    Reply reply;
-    bool endlessUnderWine;
+    const char* phase;
+    Text url;
   } cases[] = {
-      // One byte every 200 ms, for ever: the wait for data never runs out.
-      // Under Wine nothing ends WinInet's wait for the headers but its own
-      // receive timeout (closing the handle does not), and a drip keeps
-      // renewing that: the fetch would not end.
-      {"drip in the headers", Reply{"HTTP/1.1 200 OK\r\nX-Drip: ", AfterReply::Close, 0ms, "x", 200ms}, true},
-      {"drip in the body", Reply{head, AfterReply::Close, 0ms, "x", 200ms}, false},
+      {"connecting", "http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/"},
+      {"TLS handshake", silentSecure},
+      {"headers, a byte at a time", dripInHeaders.Url("/")},
+      {"body, a byte at a time", dripInBody.Url("/")},
+      {"redirect to a handshake", toSilentSecure.Url("/")},
   };
   for (const auto& c : cases) {
-    if (kWinInet && c.endlessUnderWine) {
-      std::cout << "not run under Wine's WinInet: " << c.name << "\n";
-      continue;
-    }
-    HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
     FetchReport report;
     const auto start = std::chrono::steady_clock::now();
-    const Text page = FetchPageWithin(bounds, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
-                                      nullptr, nullptr, nullptr, &report);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;  // against a hang only
-    EXPECT_EQ(page, "") << c.name;
-    ASSERT_TRUE(report.failure) << c.name;
-    EXPECT_EQ(report.failure->kind, FailureKind::Timeout) << c.name;
+    const Text page = FetchPageWithin(bounds, c.url, 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr,
+                                      nullptr, nullptr, &report);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << c.phase;  // against a hang only
+    EXPECT_EQ(page, "") << c.phase;
+    ASSERT_TRUE(report.failure) << c.phase;
+    EXPECT_EQ(report.failure->kind, FailureKind::Timeout) << c.phase << ": " << report.failure->detail;
   }
 
   // Slow "301" answers: the limit covers the whole chain, not each request.
@@ -503,7 +584,81 @@ TEST(FetchPageTest, TimeLimitEndsADrippingServerAndCountsReFetches) {
             "");
   ASSERT_TRUE(report.failure);
   EXPECT_EQ(report.failure->kind, FailureKind::Timeout);
-  EXPECT_LT(moving.RequestCount(), 1u + kMaxMovedRefetches);
+  EXPECT_LT(moving.RequestCount(), static_cast<std::size_t>(kMaxFetchRequests));
+}
+
+// True when `detail` speaks of a wait that ran out (libcurl's and WinInet's
+// texts, the latter in Chinese under code page 936, and the layers' own).
+bool TellsOfTime(const std::string& detail) {
+  return ToLowerAscii(detail).find("time") != std::string::npos || detail.find(Gbk("超时")) != std::string::npos;
+}
+
+// The same failure gets the same kind from either HTTP library, with a
+// detail that fits it. Two differences stay, where nothing WinInet under
+// Wine reports tells the fault from a good answer: it takes a chunked body
+// cut off mid-chunk as complete, and it cuts an overlong header line short.
+TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
+  FetchBounds bounds = kQuick;  // 1 s to connect, 1 s without data
+  // Where a library does not keep its own waits (Wine's WinInet while
+  // connecting), the fetch's limit does: soon after, with the same kind.
+  bounds.timeLimit = 3000ms;
+  UnansweredPort unanswered;
+  std::string manyHeaderLines;  // about 200 KB in lines of 100 bytes
+  for (int i = 0; i < 2000; ++i) manyHeaderLines += "X-Line-" + std::to_string(10000 + i) + ": " + std::string(83, 'h') + "\r\n";
+  const auto serving = [](Reply reply) {
+    return std::make_unique<HttpTestServer>([reply](const RecordedRequest&) { return reply; });
+  };
+  const auto silent = serving(Reply{"", AfterReply::Stall});
+  const auto resetInBody = serving(Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Reset});
+  const auto cutChunked =
+      serving(Reply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc", AfterReply::Close});
+  const auto cutLength = serving(Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Close});
+  const auto oversized = serving(Reply{"HTTP/1.1 200 OK\r\n" + manyHeaderLines + "Content-Length: 2\r\n\r\nok"});
+  const auto oneLongLine =
+      serving(Reply{"HTTP/1.1 200 OK\r\nX-Long: " + std::string(200 * 1024, 'h') + "\r\nContent-Length: 2\r\n\r\nok"});
+  // Answers a TLS handshake with plain text, as a plain-HTTP server would.
+  HttpTestServer plainToTls([](const RecordedRequest&) { return Reply{}; },
+                            "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  const struct {
+    const char* name;
+    Text url;
+    std::optional<FailureKind> kind;
+    std::string detailHas;  // besides fitting the kind
+  } cases[] = {
+      {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", FailureKind::Refused, ""},
+      {"timeout while connecting", "http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/",
+       FailureKind::Timeout, ""},
+      {"timeout waiting for the headers", silent->Url("/"), FailureKind::Timeout, ""},
+      {"reset in the body", resetInBody->Url("/"), FailureKind::Network, ""},
+      {"chunked body cut off", cutChunked->Url("/"), kWinInet ? std::nullopt : std::optional(FailureKind::Network),
+       ""},
+      {"Content-Length body cut off", cutLength->Url("/"), FailureKind::Network, ""},
+      {"oversized header block", oversized->Url("/"), FailureKind::Network, "header block"},
+      // Wine's WinInet keeps the first 4 KiB of a header line and drops the
+      // rest: what it hands over is a short, whole-looking block.
+      {"one header line of 200 KB", oneLongLine->Url("/"),
+       kWinInet ? std::nullopt : std::optional(FailureKind::Network), "header block"},
+      {"bad TLS", "https://127.0.0.1:" + std::to_string(plainToTls.Port()) + "/", FailureKind::Tls, ""},
+  };
+  for (const auto& c : cases) {
+    FetchReport report;
+    const auto start = std::chrono::steady_clock::now();
+    FetchPageWithin(bounds, c.url, 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr,
+                    &report);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;  // against a hang only
+    std::cout << c.name << ": "
+              << (report.failure ? std::string(FailureKindName(report.failure->kind)) + ", code " +
+                                       std::to_string(report.failure->code) + ", \"" + report.failure->detail + "\""
+                                 : "no failure, status " + std::to_string(report.status))
+              << std::endl;
+    ASSERT_EQ(report.failure ? std::optional(report.failure->kind) : std::nullopt, c.kind)
+        << c.name << ": " << (report.failure ? report.failure->detail : "");
+    if (!report.failure) continue;
+    const std::string& detail = report.failure->detail;
+    EXPECT_FALSE(detail.empty()) << c.name;
+    EXPECT_EQ(TellsOfTime(detail), c.kind == FailureKind::Timeout) << c.name << ": " << detail;
+    EXPECT_NE(detail.find(c.detailHas), std::string::npos) << c.name << ": " << detail;
+  }
 }
 
 TEST(FetchPageTest, SizeBoundEndsAnEndlessOrTooLongBody) {
@@ -536,12 +691,9 @@ TEST(FetchPageTest, CancelFromAnotherThreadEndsAStalledFetch) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall};
   });
   CancelToken token;
-  // The default waits: only the cancel can end this soon. Under Wine a read
-  // blocked in WinInet ends only at its own receive time limit (closing the
-  // handle does not end it, and a limit set once the request is sent is
-  // ignored): there the short waits end the blocked read, and the fetch must
-  // still report the cancel.
-  FetchBounds bounds = kWinInet ? kQuick : FetchBounds{};
+  // The default waits: only the cancel can end this soon, also under Wine,
+  // where the read blocked in WinInet is left to its worker.
+  FetchBounds bounds;
   bounds.cancel = &token;
   FetchReport report;
   Text page = "not run";
@@ -560,17 +712,17 @@ TEST(FetchPageTest, CancelFromAnotherThreadEndsAStalledFetch) {
 }
 
 TEST(FetchPageTest, SecureUrlsUseTls) {
-  if (kWinInet) {
-    GTEST_SKIP() << "Wine's WinInet waits for a TLS handshake answer without any time limit, and this "
-                    "server never gives one";
-  }
   // A plain-HTTP server cannot complete a TLS handshake: an HTTPS URL (in any
   // letter case) fails like any unreachable server instead of going plain.
+  // This one waits for the end of a request that never comes, so the time
+  // limit ends the fetch where the HTTP library would wait on.
+  FetchBounds bounds = kQuick;
+  bounds.timeLimit = 1500ms;
   HttpTestServer server([](const RecordedRequest&) { return Ok("plain"); });
   const Text port = std::to_string(server.Port());
   for (const Text scheme : {"https", "HTTPS"}) {
     Text responseHeaders;
-    EXPECT_EQ(FetchPageWithin(kQuick, scheme + "://127.0.0.1:" + port + "/", 0, "", nullptr, nullptr, nullptr,
+    EXPECT_EQ(FetchPageWithin(bounds, scheme + "://127.0.0.1:" + port + "/", 0, "", nullptr, nullptr, nullptr,
                               nullptr, false, nullptr, nullptr, &responseHeaders),
               "");
     EXPECT_EQ(responseHeaders, kNoHeaderBlock);

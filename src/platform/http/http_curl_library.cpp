@@ -36,6 +36,7 @@ Loaded Load() {
                     Bind(library, "curl_easy_setopt", f.easy_setopt) &
                     Bind(library, "curl_easy_strerror", f.easy_strerror) &
                     Bind(library, "curl_easy_pause", f.easy_pause) &
+                    Bind(library, "curl_easy_getinfo", f.easy_getinfo) &
                     Bind(library, "curl_multi_init", f.multi_init) &
                     Bind(library, "curl_multi_cleanup", f.multi_cleanup) &
                     Bind(library, "curl_multi_add_handle", f.multi_add_handle) &

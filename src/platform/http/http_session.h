@@ -10,9 +10,16 @@
 // Behaviour every request shares:
 //  - HTTP/1.1; the response body is de-chunked but never decompressed (no
 //    Accept-Encoding is sent and a Content-Encoding is left as it is).
-//  - Redirects (301, 302, 303, 307, 308) are followed, at most
-//    kMaxAutomaticRedirects in a row, unless the request carries
-//    kNoAutoRedirect; the raw header block then describes the last response.
+//  - Redirects (301, 302, 303, 307, 308) are followed unless the request
+//    carries kNoAutoRedirect; the raw header block then describes the last
+//    response. A request makes at most RequestControl::maxRequests requests,
+//    the first included; one more redirect fails it (kind Network). So does a
+//    redirect to a scheme other than http and https, to a URL longer than
+//    kMaxUrlLength or to an unusable host (the detail says which). Relative
+//    targets are combined with the current URL by ResolveRedirect
+//    (http_wire.h), the same on every backend.
+//  - An answer whose header block is longer than kMaxHeaderBlockBytes fails
+//    the request (kind Network).
 //  - Cookies: one store for the whole process. Answers store their cookies
 //    there and later requests to the same site send them, except requests
 //    with kNoCookies, which neither send nor store any.
@@ -20,7 +27,10 @@
 //    (failure kind Tls).
 //  - Every wait is bounded by the session's HttpTimeouts and by the request's
 //    RequestControl (its deadline, and a cancel token looked at several times
-//    a second, also while connecting or while the server sends nothing).
+//    a second), in every phase: connecting, the TLS handshake, waiting for
+//    the headers, the body, and again for every redirect. A call returns at
+//    the deadline (kind Timeout) or soon after a cancel (kind Cancelled) even
+//    where the HTTP library itself cannot be interrupted.
 //  - The object name goes on the request line as it is, except that spaces
 //    and control bytes are percent-encoded; "&" and bytes of double-byte
 //    characters are sent unchanged.
@@ -50,7 +60,18 @@ inline constexpr std::uint32_t kSecure = 0x00800000u;           // HTTPS
 inline constexpr std::uint32_t kIgnoreRedirectToHttps = 0x00004000u;  // may redirect to HTTPS
 }  // namespace http_flags
 
-inline constexpr int kMaxAutomaticRedirects = 10;
+// The requests one request may make by default, the first and every
+// redirect it follows.
+inline constexpr int kMaxRequests = 10;
+
+// The longest header block of an answer that a request accepts, far more
+// than any real answer sends.
+inline constexpr std::size_t kMaxHeaderBlockBytes = 64 * 1024;
+
+// No request goes to a URL longer than this (the longest URL the classic
+// service's URL functions take); a redirect to a longer one fails the
+// request (kind Network).
+inline constexpr std::size_t kMaxUrlLength = 2083;
 
 // Upper bounds of every wait of a request.
 struct HttpTimeouts {
@@ -68,6 +89,8 @@ struct RequestControl {
   const CancelToken* cancel = nullptr;
   // No wait of the request goes past this moment (kind Timeout).
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  // Requests the request may make, the first and every redirect followed.
+  int maxRequests = kMaxRequests;
 };
 
 class HttpRequest {
@@ -99,6 +122,13 @@ class HttpRequest {
   // its NUL need more than `*length` bytes, the result is false and `buffer`
   // is left untouched (`*length` then holds the size needed, or 0).
   bool QueryRawHeaders(char* buffer, std::size_t* length);
+
+  // The final answer's HTTP status, as the HTTP library read it from the
+  // status line; 0 when no answer arrived.
+  long Status() const;
+
+  // The requests made so far: the first and every redirect followed.
+  int RequestsMade() const;
 
   // Why the request failed: set when Send returned false, or when the body
   // ended early (Read returned 0 before the end); empty while all went well.

@@ -165,8 +165,12 @@ std::unique_ptr<HttpConnection> HttpSession::Connect(const std::string& host, in
 struct HttpRequest::Impl {
   const CurlLibrary& curl = *Curl();
   std::string verb;
+  std::string url;  // of the request in progress: the first, then each redirect's
+  bool followRedirects = true;
+  int requestsMade = 0;
   RequestControl control;
   std::optional<Failure> failure;
+  bool answered = false;  // Send returned true: the header block is delivered
   EasyHandle easy;
   MultiHandle multi;
   HeaderList headerList;  // must live as long as the transfer
@@ -189,9 +193,10 @@ struct HttpRequest::Impl {
   std::size_t spillOffset = 0;
 
   // The header block of the latest response, as "line\r\n" pieces; a new
-  // status line starts it afresh (interim 1xx answers, followed redirects).
+  // status line starts it afresh (interim 1xx answers).
   std::string headerBlock;
   bool headerBlockEnded = false;
+  bool interim = false;  // the block is that of a 1xx answer
 
   ~Impl() { Detach(); }
 
@@ -228,15 +233,18 @@ struct HttpRequest::Impl {
   }
 
   static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self) {
-    static_cast<Impl*>(self)->AddHeaderLine(std::string(data, size * count));
-    return size * count;
+    // Anything but the count taken ends the transfer.
+    return static_cast<Impl*>(self)->AddHeaderLine(std::string(data, size * count)) ? size * count : 0;
   }
 
-  void AddHeaderLine(std::string line) {
+  // False when the block grows beyond kMaxHeaderBlockBytes.
+  bool AddHeaderLine(std::string line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (StartsWith(line, "HTTP/")) {
       headerBlock = line + "\r\n";
       headerBlockEnded = false;
+      const std::size_t space = line.find(' ');
+      interim = space != std::string::npos && line.compare(space + 1, 1, "1") == 0;
     } else if (headerBlockEnded) {
       // trailer fields after a chunked body: not part of the header block
     } else if (line.empty()) {
@@ -245,6 +253,11 @@ struct HttpRequest::Impl {
     } else {
       headerBlock += line + "\r\n";
     }
+    if (headerBlock.size() > kMaxHeaderBlockBytes) {
+      failure = OversizedHeaderBlock();
+      return false;
+    }
+    return true;
   }
 
   void Detach() {
@@ -260,7 +273,19 @@ struct HttpRequest::Impl {
   }
 
   Failure CurlFailure(CURLcode code) const {
+    // libcurl reports a single header line beyond its own limit as "Out of
+    // memory": it is the answer's header block that is too large.
+    if (code == CURLE_OUT_OF_MEMORY && !headerBlockEnded) {
+      Failure oversized = OversizedHeaderBlock();
+      oversized.code = static_cast<long>(code);
+      return oversized;
+    }
     return Failure{KindOf(code), static_cast<long>(code), curl.easy_strerror(code)};
+  }
+
+  static Failure OversizedHeaderBlock() {
+    return Failure{FailureKind::Network, 0,
+                   "the answer's header block is larger than " + std::to_string(kMaxHeaderBlockBytes) + " bytes"};
   }
 
   // Takes the transfer's result once libcurl reports it done.
@@ -310,7 +335,41 @@ struct HttpRequest::Impl {
     curl.easy_pause(easy.get(), CURLPAUSE_CONT);
   }
 
-  bool Answered() const { return headerBlockEnded && !headerBlock.empty(); }
+  // The final answer's headers are complete (an interim 1xx answer's are
+  // followed by another block).
+  bool HeadersComplete() const { return headerBlockEnded && !headerBlock.empty() && !interim; }
+
+  long ResponseCode() const {
+    long status = 0;
+    if (curl.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+    return status;
+  }
+
+  // Starts the transfer of `url` afresh: the answer of the previous one, if
+  // any, is dropped with its connection's state.
+  bool Start() {
+    Detach();
+    headerBlock.clear();
+    headerBlockEnded = false;
+    interim = false;
+    bodyStarted = false;
+    finished = false;
+    spill.clear();
+    spillOffset = 0;
+    if (paused) {
+      paused = false;
+      curl.easy_pause(easy.get(), CURLPAUSE_CONT);
+    }
+    curl.easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    const CURLMcode added = curl.multi_add_handle(multi.get(), easy.get());
+    if (added != CURLM_OK) {
+      Abandon(Failure{FailureKind::Network, static_cast<long>(added), curl.multi_strerror(added)});
+      return false;
+    }
+    attached = true;
+    ++requestsMade;
+    return true;
+  }
 };
 
 HttpRequest::HttpRequest(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -341,6 +400,8 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
   if (objectName.front() != '/') url += "/";
   url += EncodeRequestTarget(objectName);
 
+  impl->url = url;
+  impl->followRedirects = (flags & http_flags::kNoAutoRedirect) == 0;
   const HttpTimeouts& timeouts = settings_->timeouts;
   const long idleSeconds = std::max<long>(1, static_cast<long>((timeouts.idle.count() + 999) / 1000));
   const bool ok =
@@ -354,8 +415,8 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
           static_cast<long>(version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1)) &&
       set(CURLOPT_USERAGENT, settings_->agent.c_str()) &&
       set(CURLOPT_PATH_AS_IS, 1L) &&
-      set(CURLOPT_FOLLOWLOCATION, (flags & http_flags::kNoAutoRedirect) ? 0L : 1L) &&
-      set(CURLOPT_MAXREDIRS, static_cast<long>(kMaxAutomaticRedirects)) &&
+      // Redirects are followed by Send, by the rules every backend shares.
+      set(CURLOPT_FOLLOWLOCATION, 0L) &&
       set(CURLOPT_HTTP_CONTENT_DECODING, 0L) &&
       set(CURLOPT_SSL_VERIFYPEER, 1L) &&
       set(CURLOPT_SSL_VERIFYHOST, 2L) &&
@@ -408,25 +469,45 @@ bool HttpRequest::Send(const std::string& headerBlock, const std::vector<std::ui
     curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, impl.verb.c_str());
   }
 
-  const CURLMcode added = curl.multi_add_handle(impl.multi.get(), easy);
-  if (added != CURLM_OK) {
-    impl.Abandon(Failure{FailureKind::Network, static_cast<long>(added), curl.multi_strerror(added)});
-    return false;
+  bool refused = false;  // a redirect that must not be followed
+  for (;;) {
+    if (!impl.Start()) return false;
+    // Until the final answer's headers are complete, or the transfer ended.
+    while (!impl.finished && !impl.HeadersComplete()) impl.Step();
+    if (!impl.HeadersComplete()) break;
+    const long status = impl.ResponseCode();
+    if (!impl.followRedirects || !IsRedirectStatus(status)) break;
+    const std::string location = LocationOf(impl.headerBlock);
+    if (location.empty()) break;  // nowhere to go: this answer stands
+    const std::string next = EncodeRequestTarget(ResolveRedirect(impl.url, location));
+    std::optional<Failure> refusal = RedirectRefusal(next);
+    if (!refusal && impl.requestsMade >= impl.control.maxRequests) {
+      refusal = TooManyRedirects(impl.control.maxRequests);
+    }
+    if (refusal) {
+      impl.Abandon(std::move(*refusal));
+      refused = true;
+      break;
+    }
+    const std::string nextVerb = VerbAfterRedirect(status, impl.verb);
+    if (nextVerb != impl.verb) {
+      // On as a GET without the body.
+      curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+      curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      impl.verb = nextVerb;
+    }
+    impl.url = next;
   }
-  impl.attached = true;
-  // The first body byte can only belong to the final answer (libcurl passes
-  // on no body of an interim answer or of a redirect it follows), so its
-  // headers are complete then; so are they when the transfer has ended.
-  while (!impl.finished && !impl.bodyStarted) impl.Step();
-  if (!impl.Answered() && !impl.failure) {
+  impl.answered = !refused && impl.HeadersComplete();
+  if (!impl.answered && !impl.failure) {
     impl.failure = Failure{FailureKind::Network, 0, "the server sent no answer"};
   }
-  return impl.Answered();
+  return impl.answered;
 }
 
 std::size_t HttpRequest::Read(std::uint8_t* buffer, std::size_t capacity) {
   Impl& impl = *impl_;
-  if (!impl.sent || capacity == 0) return 0;
+  if (!impl.answered || capacity == 0) return 0;
   std::size_t count = impl.TakeSpill(buffer, capacity);
   if (count == capacity || impl.finished) return count;
   // Room left: libcurl writes into the caller's buffer directly, up to its
@@ -444,8 +525,12 @@ std::size_t HttpRequest::Read(std::uint8_t* buffer, std::size_t capacity) {
 }
 
 bool HttpRequest::QueryRawHeaders(char* buffer, std::size_t* length) {
-  return CopyRawHeaderBlock(impl_->Answered(), impl_->headerBlock, buffer, length);
+  return CopyRawHeaderBlock(impl_->answered, impl_->headerBlock, buffer, length);
 }
+
+long HttpRequest::Status() const { return impl_->answered ? impl_->ResponseCode() : 0; }
+
+int HttpRequest::RequestsMade() const { return impl_->requestsMade; }
 
 const std::optional<Failure>& HttpRequest::LastFailure() const { return impl_->failure; }
 

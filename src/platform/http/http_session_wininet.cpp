@@ -4,15 +4,21 @@
 // cookie store and leaves bodies undecoded by itself; this file adds the
 // bounds (timeouts on the request handle, the caller's cancel token and
 // deadline) and keeps each failure's kind, code and text.
+//
+// WinInet's blocking calls (the send, which connects, shakes hands and waits
+// for the headers, and each read) run on a CallWorker: under Wine nothing
+// ends such a call early (closing its handle does not, and a server that
+// drips bytes keeps its receive limit from running out), so the request
+// stops waiting for it at the deadline or a cancel and leaves it to return
+// by itself. Redirects are followed here, by the rules of http_wire.h.
 #include <windows.h>
 #include <wininet.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
+#include "platform/http/call_worker.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
 
@@ -25,17 +31,22 @@ using std::chrono::milliseconds;
 struct InternetHandleCloser {
   void operator()(void* handle) const { ::InternetCloseHandle(static_cast<HINTERNET>(handle)); }
 };
-using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
+// Shared, so that a call left running on a worker keeps its connection and
+// session open until it returns.
+using InternetHandle = std::shared_ptr<void>;
+InternetHandle OwnedHandle(HINTERNET handle) { return InternetHandle(handle, InternetHandleCloser()); }
 
-// The raw header block is asked for with this much room first; WinInet can
-// ask for too little when a header holds non-ASCII bytes, so the buffer is
-// generous and grows on demand up to the largest block accepted.
-constexpr DWORD kHeaderBufferStart = 64 * 1024;
-constexpr DWORD kHeaderBufferLimit = 1024 * 1024;
+// The raw header block is asked for with room for the largest block
+// accepted, and a little more: WinInet can ask for too little when a header
+// holds non-ASCII bytes, and a block that fills the room is too large.
+constexpr DWORD kHeaderBufferSize = kMaxHeaderBlockBytes + 2;
 
-// How often a request's watcher looks at the cancel token and the deadline
-// while a WinInet call may be blocked.
+// How often a request waiting for a blocked WinInet call looks at the cancel
+// token and the deadline.
 constexpr milliseconds kWatchInterval{50};
+
+// The most body bytes one read takes from WinInet.
+constexpr DWORD kReadPiece = 256 * 1024;
 
 // WinInet's text for `code` (wininet.dll's message table, else the system's),
 // without its trailing line break; empty when there is none (Winsock codes
@@ -158,7 +169,7 @@ std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
                       proxied ? proxyList->c_str() : nullptr, nullptr, 0);
   if (internet == nullptr) return nullptr;
   auto settings = std::make_shared<Settings>();
-  settings->internet = std::shared_ptr<void>(internet, InternetHandleCloser());
+  settings->internet = OwnedHandle(internet);
   settings->agent = agentLine;
   settings->timeouts = timeouts;
   return std::unique_ptr<HttpSession>(new HttpSession(std::move(settings)));
@@ -191,13 +202,20 @@ struct RequestTarget {
     return port == usual ? host : host + ":" + std::to_string(port);
   }
 
-  std::string Url() const {
-    return (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + object;
-  }
+  std::string Url() const { return (secure ? "https://" : "http://") + HostHeader() + object; }
+};
+
+// What a call on the worker hands back; shared with the call, which may
+// outlive the request.
+struct CallResult {
+  BOOL ok = FALSE;
+  DWORD error = 0;
+  std::vector<std::uint8_t> bytes;  // a read's bytes
+  bool ended = false;               // a read found the end of the body
 };
 
 struct HttpRequest::Impl {
-  std::shared_ptr<void> internet;  // keeps the session handle open
+  InternetHandle internet;  // keeps the session handle open
   std::string agent;
   InternetHandle connection;
   HttpTimeouts timeouts;
@@ -205,20 +223,16 @@ struct HttpRequest::Impl {
   std::string version;
   DWORD requestFlags = 0;     // WinInet's flags for every request of the chain
   bool followRedirects = true;
+  int requestsMade = 0;
   RequestControl control;
   std::optional<Failure> failure;
+  CallWorker calls;
 
-  // The request handle. The watcher thread may close it early (cancel or
-  // deadline) while this thread is blocked in a call on it: that ends the
-  // call on Windows. Under Wine the call still waits for its own timeout,
-  // then fails on the closed handle.
+  // The request handle. It is closed when the request gives up on a blocked
+  // call, which ends the call on Windows; under Wine the call goes on until
+  // the server or its own time limit ends it, on its worker.
   std::mutex handleMutex;
   HINTERNET request = nullptr;
-
-  std::mutex watchMutex;
-  std::condition_variable watchWake;
-  bool watchStop = false;
-  std::thread watcher;
 
   bool sent = false;
   bool answered = false;
@@ -227,17 +241,7 @@ struct HttpRequest::Impl {
   std::optional<unsigned long long> contentLength;
   unsigned long long bodyReceived = 0;
 
-  ~Impl() {
-    if (watcher.joinable()) {
-      {
-        std::lock_guard lock(watchMutex);
-        watchStop = true;
-      }
-      watchWake.notify_all();
-      watcher.join();
-    }
-    CloseRequest();
-  }
+  ~Impl() { CloseRequest(); }
 
   void CloseRequest() {
     std::lock_guard lock(handleMutex);
@@ -248,9 +252,10 @@ struct HttpRequest::Impl {
   // Opens the connection and request handles for `next`, replacing those
   // of an earlier request of the chain. False when WinInet refuses.
   bool Open(const RequestTarget& next) {
-    InternetHandle nextConnection(::InternetConnectA(static_cast<HINTERNET>(internet.get()), next.host.c_str(),
-                                                     next.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!nextConnection) return false;
+    InternetHandle nextConnection = OwnedHandle(::InternetConnectA(
+        static_cast<HINTERNET>(internet.get()), next.host.c_str(), next.port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
+        0, 0));
+    if (!nextConnection.get()) return false;
     const DWORD flags = requestFlags | (next.secure ? INTERNET_FLAG_SECURE : 0);
     const HINTERNET nextRequest = ::HttpOpenRequestA(static_cast<HINTERNET>(nextConnection.get()), next.verb.c_str(),
                                                      next.object.c_str(), version.empty() ? nullptr : version.c_str(),
@@ -269,29 +274,20 @@ struct HttpRequest::Impl {
 
   bool Cancelled() const { return control.cancel != nullptr && control.cancel->Cancelled(); }
   bool PastDeadline() const { return Clock::now() >= control.deadline; }
-  bool Watched() const { return control.cancel != nullptr || control.deadline != Clock::time_point::max(); }
-
-  void StartWatcher() {
-    if (!Watched()) return;
-    watcher = std::thread([this] {
-      std::unique_lock lock(watchMutex);
-      while (!watchStop) {
-        watchWake.wait_for(lock, kWatchInterval);
-        if (watchStop) return;
-        if (Cancelled() || PastDeadline()) {
-          std::lock_guard handleLock(handleMutex);
-          if (request != nullptr) ::InternetCloseHandle(request);
-          request = nullptr;
-          return;
-        }
-      }
-    });
-  }
 
   // The handle for the next call; null once it was closed.
   HINTERNET Handle() {
     std::lock_guard lock(handleMutex);
     return request;
+  }
+
+  // Runs `call` on the worker. False when the request stopped waiting for
+  // it (cancelled or past the deadline): the failure is then kept and the
+  // request handle closed.
+  bool RunBlocking(std::function<void()> call) {
+    if (calls.Run(std::move(call), [this] { return Cancelled() || PastDeadline(); }, kWatchInterval)) return true;
+    StopRequested();
+    return false;
   }
 
   // The time a single wait may take now: the session's limit, or less when
@@ -318,6 +314,8 @@ struct HttpRequest::Impl {
   void Fail(DWORD code, Clock::time_point started, milliseconds limit) {
     if (failure) return;
     Failure result;
+    result.code = static_cast<long>(code);
+    result.detail = ErrorText(code);
     if (Cancelled()) {
       result.kind = FailureKind::Cancelled;
     } else if (PastDeadline()) {
@@ -325,8 +323,15 @@ struct HttpRequest::Impl {
     } else {
       result.kind = KindOf(code, Clock::now() - started >= limit - milliseconds{100});
     }
-    result.code = static_cast<long>(code);
-    result.detail = ErrorText(code);
+    // Wine reports a wait that ran out as a connection that was ended
+    // (12030) or with a Winsock code it has no text for: the detail says
+    // what happened.
+    if (result.kind == FailureKind::Timeout && code != ERROR_INTERNET_TIMEOUT) {
+      result.detail = "timed out: nothing from the server for " + std::to_string(limit.count()) + " ms";
+    }
+    // Codes without a text (Wine has none for 12157, nor for Winsock's) are
+    // still named.
+    if (result.detail.empty()) result.detail = "WinInet error " + std::to_string(code);
     failure = std::move(result);
   }
 
@@ -346,27 +351,39 @@ struct HttpRequest::Impl {
       return true;
     }
     if (PastDeadline()) {
-      FailWith(FailureKind::Timeout, "deadline passed");
+      FailWith(FailureKind::Timeout, "the request's time limit ran out");
       CloseRequest();
       return true;
     }
     return false;
   }
 
+  // The answer's raw header block; false (with the failure kept) when WinInet
+  // delivers none or it is larger than kMaxHeaderBlockBytes.
   bool FetchHeaderBlock() {
-    std::string buffer(kHeaderBufferStart, '\0');
-    for (;;) {
-      DWORD length = static_cast<DWORD>(buffer.size());
-      if (::HttpQueryInfoA(Handle(), HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(), &length, nullptr)) {
-        // WinInet may answer TRUE with a length beyond the buffer and no
-        // terminator: the block ends at the buffer's end or its first NUL.
-        const std::size_t end = std::min<std::size_t>(length, buffer.size());
-        headerBlock.assign(buffer.data(), std::find(buffer.data(), buffer.data() + end, '\0'));
-        return true;
+    std::string buffer(kHeaderBufferSize, '\0');
+    DWORD length = static_cast<DWORD>(buffer.size());
+    if (!::HttpQueryInfoA(Handle(), HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(), &length, nullptr)) {
+      if (::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        FailWith(FailureKind::Network, OversizedHeaderBlock());
+      } else {
+        FailWith(FailureKind::Network, "the server closed the connection without answering");
       }
-      if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || buffer.size() >= kHeaderBufferLimit) return false;
-      buffer.resize(std::min<std::size_t>(std::max<std::size_t>(length + 1, buffer.size() * 2), kHeaderBufferLimit));
+      return false;
     }
+    // WinInet may answer TRUE with a length beyond the buffer and no
+    // terminator: the block ends at the buffer's end or its first NUL.
+    const std::size_t end = std::min<std::size_t>(length, buffer.size());
+    headerBlock.assign(buffer.data(), std::find(buffer.data(), buffer.data() + end, '\0'));
+    if (headerBlock.size() > kMaxHeaderBlockBytes) {
+      FailWith(FailureKind::Network, OversizedHeaderBlock());
+      return false;
+    }
+    return true;
+  }
+
+  static std::string OversizedHeaderBlock() {
+    return "the answer's header block is larger than " + std::to_string(kMaxHeaderBlockBytes) + " bytes";
   }
 
   // The body length the answer announces, kept to tell a body that ended
@@ -394,20 +411,29 @@ struct HttpRequest::Impl {
       FailWith(FailureKind::Network, "a header line of the request was refused: " + ErrorText(::GetLastError()));
       return false;
     }
-    // A body of no bytes still goes as a body (Content-Length: 0).
-    static char kNothing[1] = {};
-    void* bodyData = nullptr;
+    ++requestsMade;
+    // The call may outlive this request: it owns a copy of the body and
+    // keeps the connection and session open. A body of no bytes still goes
+    // as a body (Content-Length: 0).
+    std::shared_ptr<std::vector<std::uint8_t>> bodyCopy;
     if (body != nullptr) {
-      bodyData = body->empty() ? static_cast<void*>(kNothing) : const_cast<std::uint8_t*>(body->data());
+      bodyCopy = std::make_shared<std::vector<std::uint8_t>>(*body);
+      if (bodyCopy->empty()) bodyCopy->reserve(1);
     }
-    const DWORD bodySize = body == nullptr ? 0 : static_cast<DWORD>(body->size());
-
+    auto result = std::make_shared<CallResult>();
     const Clock::time_point started = Clock::now();
     // Waiting out the receive limit is a timeout, whatever the code says (a
     // connection that times out waits even longer).
     const milliseconds idleLimit = WaitLimit(timeouts.idle);
-    if (!::HttpSendRequestA(handle, nullptr, 0, bodyData, bodySize)) {
-      Fail(::GetLastError(), started, idleLimit);
+    const bool returned = RunBlocking([handle, bodyCopy, result, keep = std::make_pair(internet, connection)] {
+      void* data = bodyCopy ? static_cast<void*>(bodyCopy->data()) : nullptr;
+      const DWORD size = bodyCopy ? static_cast<DWORD>(bodyCopy->size()) : 0;
+      result->ok = ::HttpSendRequestA(handle, nullptr, 0, data, size);
+      result->error = result->ok ? 0 : ::GetLastError();
+    });
+    if (!returned) return false;
+    if (!result->ok) {
+      Fail(result->error, started, idleLimit);
       return false;
     }
     // WinInet answers TRUE when the receive time limit ran out in the
@@ -418,19 +444,11 @@ struct HttpRequest::Impl {
     }
     // WinInet answers TRUE with status 0 when the server closed without
     // answering.
-    if (StatusCode() == 0 || !FetchHeaderBlock()) {
+    if (StatusCode() == 0) {
       FailWith(FailureKind::Network, "the server closed the connection without answering");
       return false;
     }
-    return true;
-  }
-
-  std::string Location() {
-    std::string value(4096, '\0');
-    DWORD length = static_cast<DWORD>(value.size());
-    if (!::HttpQueryInfoA(Handle(), HTTP_QUERY_LOCATION, value.data(), &length, nullptr)) return {};
-    value.resize(std::min<std::size_t>(length, value.size()));
-    return value;
+    return FetchHeaderBlock();
   }
 
   DWORD StatusCode() {
@@ -440,6 +458,37 @@ struct HttpRequest::Impl {
       return 0;
     }
     return status;
+  }
+
+  // The next request of the chain after a redirect answer of `status`:
+  // false, with the failure kept, when it must not or cannot be made.
+  // `*stands` is set when the answer names no target and so is the final one.
+  bool FollowRedirect(DWORD status, bool* stands) {
+    *stands = false;
+    const std::string location = LocationOf(headerBlock);
+    if (location.empty()) {
+      *stands = true;
+      return false;
+    }
+    const std::string nextUrl = EncodeRequestTarget(ResolveRedirect(target.Url(), location));
+    std::optional<Failure> refusal = RedirectRefusal(nextUrl);
+    if (!refusal && requestsMade >= control.maxRequests) refusal = TooManyRedirects(control.maxRequests);
+    if (refusal) {
+      if (!failure) failure = std::move(*refusal);
+      return false;
+    }
+    const HttpUrl parts = *SplitHttpUrl(nextUrl);
+    RequestTarget next;
+    next.secure = parts.secure;
+    next.host = parts.host;
+    next.port = static_cast<INTERNET_PORT>(parts.port);
+    next.object = parts.object;
+    next.verb = VerbAfterRedirect(status, target.verb);
+    if (!Open(next)) {
+      FailWith(FailureKind::Network, "the redirect to " + nextUrl + " could not be followed");
+      return false;
+    }
+    return true;
   }
 };
 
@@ -476,74 +525,26 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
   if (flags & http_flags::kNoCookies) impl->requestFlags |= INTERNET_FLAG_NO_COOKIES;
   impl->followRedirects = (flags & http_flags::kNoAutoRedirect) == 0;
   if (!impl->Open(target)) return nullptr;
-  impl->StartWatcher();
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(impl)));
 }
-
-namespace {
-
-bool IsRedirect(DWORD status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The target a redirect from `from` to `location` leads to; nothing when the
-// location is no http or https URL.
-std::optional<RequestTarget> RedirectTarget(const RequestTarget& from, DWORD status, const std::string& location) {
-  std::string combined(4096, '\0');
-  DWORD length = static_cast<DWORD>(combined.size());
-  if (!::InternetCombineUrlA(from.Url().c_str(), location.c_str(), combined.data(), &length,
-                             ICU_NO_ENCODE | ICU_NO_META)) {
-    return std::nullopt;
-  }
-  combined.resize(length);
-  char host[INTERNET_MAX_HOST_NAME_LENGTH] = {};
-  std::string path(combined.size() + 1, '\0');
-  std::string extra(combined.size() + 1, '\0');
-  URL_COMPONENTSA parts{};
-  parts.dwStructSize = sizeof parts;
-  parts.lpszHostName = host;
-  parts.dwHostNameLength = sizeof host;
-  parts.lpszUrlPath = path.data();
-  parts.dwUrlPathLength = static_cast<DWORD>(path.size());
-  parts.lpszExtraInfo = extra.data();
-  parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
-  if (!::InternetCrackUrlA(combined.c_str(), static_cast<DWORD>(combined.size()), 0, &parts)) return std::nullopt;
-  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
-  RequestTarget next;
-  next.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-  next.host.assign(host, parts.dwHostNameLength);
-  if (!HostIsUsable(next.host)) return std::nullopt;
-  next.port = parts.nPort;
-  next.object = EncodeRequestTarget(std::string(path.c_str(), parts.dwUrlPathLength) +
-                                    std::string(extra.c_str(), parts.dwExtraInfoLength));
-  if (next.object.empty() || next.object.front() != '/') next.object.insert(0, "/");
-  // 303 always, and 301 and 302 after a POST, continue with a GET without
-  // the body; 307 and 308 repeat the request as it was.
-  const bool toGet = status == 303 || ((status == 301 || status == 302) && from.verb == "POST");
-  next.verb = toGet ? "GET" : from.verb;
-  return next;
-}
-
-}  // namespace
 
 bool HttpRequest::Send(const std::string& headerBlock, const std::vector<std::uint8_t>* body) {
   Impl& impl = *impl_;
   if (impl.sent) return false;
   impl.sent = true;
   const std::vector<std::string> headers = HeaderBlockLines(headerBlock);
-  for (int redirects = 0;; ++redirects) {
+  for (;;) {
     if (!impl.SendOnce(headers, body)) return false;
-    if (!impl.followRedirects || redirects == kMaxAutomaticRedirects) break;
+    if (!impl.followRedirects) break;
     const DWORD status = impl.StatusCode();
-    if (!IsRedirect(status)) break;
-    const std::optional<RequestTarget> next = RedirectTarget(impl.target, status, impl.Location());
-    if (!next) break;
-    if (next->verb != impl.target.verb) body = nullptr;
-    impl.answered = false;
-    if (!impl.Open(*next)) {
-      impl.FailWith(FailureKind::Network, "the redirect to " + next->Url() + " could not be followed");
+    if (!IsRedirectStatus(status)) break;
+    const std::string verb = impl.target.verb;
+    bool stands = false;
+    if (!impl.FollowRedirect(status, &stands)) {
+      if (stands) break;
       return false;
     }
+    if (impl.target.verb != verb) body = nullptr;
   }
   impl.FetchContentLength();
   impl.answered = true;
@@ -566,16 +567,35 @@ std::size_t HttpRequest::Read(std::uint8_t* buffer, std::size_t capacity) {
   const milliseconds limit = impl.WaitLimit(impl.timeouts.idle);
 
   // Asking what is there first keeps each read short: a single read waits
-  // until its whole buffer is full, so the cancel token and the deadline
-  // could not be looked at for as long as a slow server takes to fill it.
-  Clock::time_point started = Clock::now();
-  DWORD available = 0;
-  if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
-    impl.Fail(::GetLastError(), started, limit);
+  // until its whole buffer is full. The bytes land in the call's own
+  // buffer, which outlives the call even when the request stops waiting.
+  const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, kReadPiece));
+  auto result = std::make_shared<CallResult>();
+  const Clock::time_point started = Clock::now();
+  const bool returned = impl.RunBlocking([request, wanted, result, keep = std::make_pair(impl.internet, impl.connection)] {
+    DWORD available = 0;
+    if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
+      result->error = ::GetLastError();
+      return;
+    }
+    if (available == 0) {
+      result->ok = TRUE;
+      result->ended = true;
+      return;
+    }
+    result->bytes.resize(std::min(available, wanted));
+    DWORD got = 0;
+    result->ok = ::InternetReadFile(request, result->bytes.data(), static_cast<DWORD>(result->bytes.size()), &got);
+    if (!result->ok) result->error = ::GetLastError();
+    // A failed read can still have delivered bytes: they are handed out,
+    // and the failure ends the body.
+    result->bytes.resize(got);
+  });
+  if (!returned) {
     impl.bodyDone = true;
     return 0;
   }
-  if (available == 0) {
+  if (result->ended) {
     impl.bodyDone = true;
     if (impl.contentLength && impl.bodyReceived < *impl.contentLength) {
       impl.FailWith(FailureKind::Network, "the body ended after " + std::to_string(impl.bodyReceived) + " of " +
@@ -583,16 +603,12 @@ std::size_t HttpRequest::Read(std::uint8_t* buffer, std::size_t capacity) {
     }
     return 0;
   }
-
-  const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>({capacity, available, 0x7FFFFFFF}));
-  DWORD got = 0;
-  started = Clock::now();
-  if (!::InternetReadFile(request, buffer, wanted, &got)) {
-    // A failed read can still have delivered bytes: they are handed out,
-    // and the failure ends the body.
-    impl.Fail(::GetLastError(), started, limit);
+  if (!result->ok) {
+    impl.Fail(result->error, started, limit);
     impl.bodyDone = true;
   }
+  const std::size_t got = result->bytes.size();
+  if (got > 0) std::memcpy(buffer, result->bytes.data(), got);
   impl.bodyReceived += got;
   if (got == 0) impl.bodyDone = true;
   return got;
@@ -601,6 +617,10 @@ std::size_t HttpRequest::Read(std::uint8_t* buffer, std::size_t capacity) {
 bool HttpRequest::QueryRawHeaders(char* buffer, std::size_t* length) {
   return CopyRawHeaderBlock(impl_->answered, impl_->headerBlock, buffer, length);
 }
+
+long HttpRequest::Status() const { return impl_->answered ? static_cast<long>(impl_->StatusCode()) : 0; }
+
+int HttpRequest::RequestsMade() const { return impl_->requestsMade; }
 
 const std::optional<Failure>& HttpRequest::LastFailure() const { return impl_->failure; }
 

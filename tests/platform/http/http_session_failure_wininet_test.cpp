@@ -112,13 +112,13 @@ TEST(HttpSessionFailureTest, CancelTokenEndsTheTransferAsCancelled) {
   });
   RequestControl control;
   control.cancel = &cancel;
-  // Under Wine the blocked read still waits for its receive limit (2 s)
-  // after the handle is closed; on Windows it ends at once.
-  const Outcome outcome = Fetch(server.Port(), {2000ms, 2000ms}, control);
+  // The receive limit is far away: the request stops waiting for the read
+  // blocked in WinInet (which under Wine goes on until that limit) at once.
+  const Outcome outcome = Fetch(server.Port(), {2000ms, 20000ms}, control);
   canceller.join();
   ASSERT_TRUE(outcome.failure.has_value());
   EXPECT_EQ(FailureKindName(outcome.failure->kind), "cancelled");
-  EXPECT_LT(outcome.took, 10s);
+  EXPECT_LT(outcome.took, 10s);  // against a hang: the receive limit is 20 s
 }
 
 }  // namespace

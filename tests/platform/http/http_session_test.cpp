@@ -2,13 +2,6 @@
 // and how answers, failures and flags come back through the handles.
 #include "platform/http/http_session.h"
 
-#if !MORVESSA_HTTP_WININET
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,6 +18,7 @@ using morvessa::testing::AfterReply;
 using morvessa::testing::HttpTestServer;
 using morvessa::testing::RecordedRequest;
 using morvessa::testing::Reply;
+using morvessa::testing::UnansweredPort;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kPlainFlags = http_flags::kReload | http_flags::kNeedFile;
@@ -240,42 +234,10 @@ TEST(HttpSessionTest, ProxyListSendsPlainHttpThroughTheProxy) {
                                                       : "GET http://origin.invalid/page?a=1 HTTP/1.1");
 }
 
-// The failure kinds, the cancel token and the deadline of the libcurl layer.
-// The WinInet layer has a test of its own for these
-// (http_session_failure_wininet_test.cpp): Wine's WinInet gives other codes
-// and cannot end a blocked call from another thread.
+// The failure codes and texts of the libcurl layer. The WinInet layer has a
+// test of its own for these (http_session_failure_wininet_test.cpp): Wine's
+// WinInet gives other codes.
 #if !MORVESSA_HTTP_WININET
-// A port on 127.0.0.1 whose connection attempts hang: its listening socket's
-// queue is kept full and nobody accepts, so further handshakes get no reply.
-class UnansweredPort {
- public:
-  UnansweredPort() {
-    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listenFd_, 0);
-    socklen_t length = sizeof address;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    for (int& filler : fillers_) {  // fill the queue
-      filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-  }
-  ~UnansweredPort() {
-    for (const int filler : fillers_) close(filler);
-    close(listenFd_);
-  }
-  int Port() const { return port_; }
-
- private:
-  int listenFd_ = -1;
-  int fillers_[2] = {-1, -1};
-  int port_ = 0;
-};
-
 TEST(HttpSessionTest, FailuresKeepTheLibrarysCodeAndText) {
   int closedPort = 0;
   { closedPort = HttpTestServer([](const RecordedRequest&) { return Reply{}; }).Port(); }
@@ -345,7 +307,8 @@ TEST(HttpSessionTest, StalledOrResetAnswersEndWithWhatArrivedAndTheirReason) {
   }
 }
 
-#if !MORVESSA_HTTP_WININET
+// Every stage, on every backend: WinInet's blocked calls under Wine are
+// left to a worker that the request stops waiting for.
 TEST(HttpSessionTest, CancelOrDeadlineEndsAWaitAtAnyStage) {
   // Long idle bounds: only the cancel token or the deadline can end these.
   const HttpTimeouts patient{30'000ms, 30'000ms};
@@ -388,7 +351,6 @@ TEST(HttpSessionTest, CancelOrDeadlineEndsAWaitAtAnyStage) {
   }
 }
 
-#endif  // !MORVESSA_HTTP_WININET
 
 TEST(HttpSessionTest, UnusableHostPortOrVerbOpensNothing) {
   auto session = HttpSession::Open("a", std::nullopt);
