@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# What an idle watching window costs: the window queries the first sample
+# repair, 自动刷新 is ticked through real keys (xdotool), and after a few
+# seconds to settle the context switches of all the process's threads
+# (voluntary + nonvoluntary, /proc/PID/task/*/status) are counted over
+# SECONDS seconds while it waits for its next check (the check interval is
+# 600 s); then again with 自动刷新 unticked, for comparison.
+#
+# Usage: bench/idle-watch-switches.sh linux [BUILD_DIR] [SECONDS]
+#          (default: build, 60)
+#        script/wine-session bench/idle-watch-switches.sh windows [BUILD_WINDOWS_DIR] [SECONDS] [LINUX_BUILD_DIR]
+#          (default: build-windows, 60, build; morvessa.exe under Wine,
+#          against the Linux build's stand-in server)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+platform=${1:-linux}
+seconds=${3:-60}
+records=$PWD/tools/sample-records.txt
+
+case "$platform" in
+  linux)
+    build=$(realpath "${2:-build}")
+    source tests/support/x_demo_session.sh
+    start_demo_server "$build/tools/morvessa-demo-server" "$records"
+    start_xvfb 800x500x24
+    cp "$build/src/gui/morvessa" "$work/morvessa"
+    (cd "$work" && MORVESSA_SERVER=127.0.0.1:$port MORVESSA_WATCH_INTERVAL_S=600 QT_QPA_PLATFORM=xcb \
+      exec "$work/morvessa" >"$work/program.log" 2>&1) &
+    pid=$!
+    pids+=("$pid")
+    ;;
+  windows)
+    build=$(realpath "${2:-build-windows}")
+    linux_build=$(realpath "${4:-build}")
+    source tests/win/wine_x_session.sh
+    start_demo_server "$linux_build/tools/morvessa-demo-server" "$records"
+    mkdir "$work/app"
+    cp "$build/src/win/morvessa.exe" "$work/app/morvessa.exe"
+    MORVESSA_WATCH_INTERVAL_S=600 start_wine_program "$work/app/morvessa.exe" "127.0.0.1:$port"
+    # wine-run.sh runs the program as the child of `timeout`.
+    pid=
+    for _ in $(seq 100); do
+      pid=$(awk -v parent="$program_pid" '$4 == parent { print $1; exit }' /proc/[0-9]*/stat 2>/dev/null || true)
+      [ -n "$pid" ] && break
+      sleep 0.1
+    done
+    [ -n "$pid" ] || { echo "no Wine process under $program_pid" >&2; exit 1; }
+    ;;
+  *)
+    echo "usage: $0 linux|windows [BUILD_DIR] [SECONDS]" >&2
+    exit 2
+    ;;
+esac
+read -r lot phone < <(first_repair "$records")
+
+# The switches of every thread of process $1, summed.
+switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null |
+    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { total += $2 } END { print total + 0 }'
+}
+# Counts over $seconds and prints the rate for the state named $1.
+measure() {
+  local before after
+  before=$(switches "$pid")
+  sleep "$seconds"
+  after=$(switches "$pid")
+  awk -v name="$1" -v n=$((after - before)) -v s="$seconds" \
+    'BEGIN { printf "%-28s %6d switches in %d s = %.3f/s\n", name, n, s, n / s }'
+}
+
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Morvessa\(' | head -n 1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool type --delay 20 "$lot"
+xdotool key Tab
+xdotool type --delay 20 "$phone"
+xdotool key Tab space
+wait_for 20 grep -q "LOT=$lot" "$work/server.log"
+sleep 1
+# On through the list and 选择框1 to 自动刷新.
+xdotool key Tab Tab Tab space
+sleep 5
+echo "morvessa ($platform), pid $pid, interval 600 s"
+measure "watching, between checks"
+[ "$(grep -c "LOT=$lot" "$work/server.log")" -eq 1 ] || echo "note: a check ran during the measurement" >&2
+xdotool windowfocus --sync "$window"
+xdotool key space  # 自动刷新 still has the focus: unticked
+sleep 5
+measure "not watching"
