@@ -53,28 +53,33 @@ case "$platform" in
 esac
 read -r lot phone < <(first_repair "$records")
 
-# The switches of every thread of process $1, summed.
+# One line per thread of process $1: its id and its switches so far.
 switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { total += $2 } END { print total + 0 }'
+  local status
+  for status in /proc/"$1"/task/*/status; do
+    awk -v tid="$(basename "$(dirname "$status")")" \
+      '/^(voluntary|nonvoluntary)_ctxt_switches:/ { total += $2 } END { print tid, total + 0 }' "$status" 2>/dev/null ||
+      true
+  done
 }
-# Counts over $seconds and prints the rate for the state named $1.
+# Counts over $seconds and prints the rate for the state named $1: the
+# switches of every thread alive at the end since the start (all of them for
+# a thread that started meanwhile).
 measure() {
-  local before after
-  before=$(switches "$pid")
+  switches "$pid" >"$work/before"
   sleep "$seconds"
-  after=$(switches "$pid")
-  awk -v name="$1" -v n=$((after - before)) -v s="$seconds" \
-    'BEGIN { printf "%-28s %6d switches in %d s = %.3f/s\n", name, n, s, n / s }'
+  switches "$pid" >"$work/after"
+  awk -v name="$1" -v s="$seconds" '
+    FNR == NR { before[$1] = $2; next }
+    { n += $2 - ($1 in before ? before[$1] : 0); threads++ }
+    END { printf "%-28s %6d switches in %d s = %.3f/s (%d threads)\n", name, n, s, n / s, threads }
+  ' "$work/before" "$work/after"
 }
 
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Morvessa\(' | head -n 1)
 xdotool windowfocus --sync "$window"
 sleep 0.5
-xdotool type --delay 20 "$lot"
-xdotool key Tab
-xdotool type --delay 20 "$phone"
-xdotool key Tab space
+type_query "$lot" "$phone"
 wait_for 20 grep -q "LOT=$lot" "$work/server.log"
 sleep 1
 # On through the list and 选择框1 to 自动刷新.
