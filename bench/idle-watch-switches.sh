@@ -4,7 +4,8 @@
 # seconds to settle the context switches of all the process's threads
 # (voluntary + nonvoluntary, /proc/PID/task/*/status) are counted over
 # SECONDS seconds while it waits for its next check (the check interval is
-# 600 s); then again with 自动刷新 unticked, for comparison.
+# 600 s; the window's timer wakes it once a minute meanwhile); then again
+# with 自动刷新 unticked, for comparison.
 #
 # Usage: bench/idle-watch-switches.sh linux [BUILD_DIR] [SECONDS]
 #          (default: build, 60)
@@ -33,15 +34,20 @@ case "$platform" in
     build=$(realpath "${2:-build-windows}")
     linux_build=$(realpath "${4:-build}")
     source tests/win/wine_x_session.sh
+    export MORVESSA_WINE_TIMEOUT=$((seconds * 2 + 120))  # the program's time limit under Wine
     start_demo_server "$linux_build/tools/morvessa-demo-server" "$records"
     mkdir "$work/app"
     cp "$build/src/win/morvessa.exe" "$work/app/morvessa.exe"
     MORVESSA_WATCH_INTERVAL_S=600 start_wine_program "$work/app/morvessa.exe" "127.0.0.1:$port"
-    # wine-run.sh runs the program as the child of `timeout`.
+    # wine-run.sh becomes `timeout`, which runs the program as its child
+    # (before that, wine-run.sh's own short-lived children come and go).
     pid=
     for _ in $(seq 100); do
-      pid=$(awk -v parent="$program_pid" '$4 == parent { print $1; exit }' /proc/[0-9]*/stat 2>/dev/null || true)
-      [ -n "$pid" ] && break
+      if [ "$(cat /proc/"$program_pid"/comm 2>/dev/null)" = timeout ]; then
+        pid=$(awk -v parent="$program_pid" '$4 == parent { print $1; exit }' /proc/[0-9]*/stat 2>/dev/null || true)
+        [ -n "$pid" ] && grep -qa morvessa.exe /proc/"$pid"/cmdline 2>/dev/null && break
+      fi
+      pid=
       sleep 0.1
     done
     [ -n "$pid" ] || { echo "no Wine process under $program_pid" >&2; exit 1; }
@@ -84,7 +90,9 @@ wait_for 20 grep -q "LOT=$lot" "$work/server.log"
 sleep 1
 # On through the list and 选择框1 to 自动刷新.
 xdotool key Tab Tab Tab space
-sleep 5
+# Ticking it connects the notifier (under Wine the notification area talks
+# to the window for some seconds): the idle time starts after that.
+sleep 15
 echo "morvessa ($platform), pid $pid, interval 600 s"
 measure "watching, between checks"
 [ "$(grep -c "LOT=$lot" "$work/server.log")" -eq 1 ] || echo "note: a check ran during the measurement" >&2
