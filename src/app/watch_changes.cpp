@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/watch_state.h"
+
 namespace morvessa {
 
 std::vector<bool> MarkNewEntries(const ProgressEntries& previous, const ProgressEntries& current) {
@@ -23,8 +25,16 @@ std::vector<bool> MarkNewEntries(const ProgressEntries& previous, const Progress
   return fresh;
 }
 
-ProgressEntries NewEntries(const ProgressEntries& previous, const ProgressEntries& current) {
-  const std::vector<bool> fresh = MarkNewEntries(previous, current);
+std::vector<bool> MarkNewSinceCheck(const ProgressEntries& recorded, const ProgressEntries& current) {
+  std::size_t firstKept = 0;
+  const std::vector<bool> keptFresh = MarkNewEntries(recorded, KeptEntries(current, &firstKept));
+  std::vector<bool> fresh(firstKept, false);
+  fresh.insert(fresh.end(), keptFresh.begin(), keptFresh.end());
+  return fresh;
+}
+
+ProgressEntries NewEntries(const ProgressEntries& recorded, const ProgressEntries& current) {
+  const std::vector<bool> fresh = MarkNewSinceCheck(recorded, current);
   ProgressEntries result;
   for (std::size_t i = 0; i < current.size(); ++i) {
     if (fresh[i]) result.Append(current[i]);

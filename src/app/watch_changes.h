@@ -16,7 +16,14 @@ namespace morvessa {
 // the last of their kind on the page.
 std::vector<bool> MarkNewEntries(const ProgressEntries& previous, const ProgressEntries& current);
 
-// The entries of `current` that MarkNewEntries marks, in page order.
-ProgressEntries NewEntries(const ProgressEntries& previous, const ProgressEntries& current);
+// One flag per entry of the page `current`, true for the entries that are
+// new since a check that the state file recorded as `recorded`: compared as
+// the file keeps them (KeptEntries), and never new where the file would not
+// keep them, so that a page beyond the file's limits does not report its
+// oldest entries as new at every check.
+std::vector<bool> MarkNewSinceCheck(const ProgressEntries& recorded, const ProgressEntries& current);
+
+// The entries of `current` that MarkNewSinceCheck marks, in page order.
+ProgressEntries NewEntries(const ProgressEntries& recorded, const ProgressEntries& current);
 
 }  // namespace morvessa

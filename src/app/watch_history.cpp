@@ -32,7 +32,7 @@ std::filesystem::path DefaultWatchStatePath() {
 
 LoadedWatchState LoadWatchState(const std::filesystem::path& path) {
   if (path.empty()) return {{}, HistoryProblem{HistoryFault::NoLocation, {}}};
-  return StateOf(LoadStateFile(path));
+  return StateOf(LoadStateFile(path, kWatchStateByteLimit));
 }
 
 std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path,
@@ -40,7 +40,7 @@ std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path
   if (path.empty()) return HistoryProblem{HistoryFault::NoLocation, {}};
   std::optional<HistoryProblem> problem;
   const StateFileUpdate update =
-      UpdateStateFile(path, [&](const LoadedStateFile& file) -> std::optional<std::string> {
+      UpdateStateFile(path, kWatchStateByteLimit, [&](const LoadedStateFile& file) -> std::optional<std::string> {
         LoadedWatchState loaded = StateOf(file);
         if (loaded.problem) {
           problem = loaded.problem;
@@ -53,17 +53,19 @@ std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path
     case StateFileFault::None: return problem;
     case StateFileFault::NoDirectory: return HistoryProblem{HistoryFault::NoDirectory, update.detail};
     case StateFileFault::Lock: return HistoryProblem{HistoryFault::Lock, update.detail};
-    case StateFileFault::Write: return HistoryProblem{HistoryFault::Write, update.detail};
+    case StateFileFault::Write:
+    case StateFileFault::TooLarge: return HistoryProblem{HistoryFault::Write, update.detail};
   }
   return problem;
 }
 
 RecordedCheck RecordCheck(const std::filesystem::path& path, const Text& lot,
-                          const ProgressEntries& entries, std::int64_t now) {
+                          const ProgressEntries& entries, std::int64_t now, const WatchTarget* target) {
   RecordedCheck recorded;
   recorded.problem = UpdateWatchState(path, [&](WatchState& state) {
     if (const LotHistory* history = FindLotHistory(state, lot)) recorded.previous = *history;
     RecordLotHistory(state, {lot, now, entries});
+    if (target != nullptr) state.target = *target;
   });
   return recorded;
 }

@@ -56,9 +56,10 @@ struct RecordedCheck {
 };
 
 // Records a successful check of `lot` that found `entries` at `now`
-// (seconds since 1970) and returns what the file held for the LOT before.
+// (seconds since 1970), with `target` (when given) as the repair that
+// 自动刷新 watches, and returns what the file held for the LOT before.
 RecordedCheck RecordCheck(const std::filesystem::path& path, const Text& lot,
-                          const ProgressEntries& entries, std::int64_t now);
+                          const ProgressEntries& entries, std::int64_t now, const WatchTarget* target = nullptr);
 
 // The current time in seconds since 1970, as checks are recorded.
 std::int64_t CheckTimeNow();

@@ -31,6 +31,8 @@ WatchSchedule::WatchSchedule(std::chrono::seconds interval, Clock clock, Spread 
   ScheduleAfter(interval_);
 }
 
+void WatchSchedule::DueAfter(std::chrono::milliseconds wait) { nextDue_ = clock_() + wait; }
+
 void WatchSchedule::CheckSucceeded() { ScheduleAfter(interval_); }
 
 void WatchSchedule::CheckFailed() {
@@ -39,7 +41,7 @@ void WatchSchedule::CheckFailed() {
 }
 
 std::chrono::milliseconds WatchSchedule::TimeLeft() const {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextDue_ - clock_());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextDue_ - clock_());
   return std::max(left, std::chrono::milliseconds::zero());
 }
 

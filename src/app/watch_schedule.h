@@ -26,6 +26,8 @@ std::chrono::seconds WatchIntervalFromEnvironment(int minutes);
 
 class WatchSchedule {
  public:
+  // Only differences of time points matter: a clock may count from any
+  // moment (a window's counts from the boot, suspended time included).
   using TimePoint = std::chrono::steady_clock::time_point;
   using Clock = std::function<TimePoint()>;
   // A number in [0, 1): the share of the largest spread to add.
@@ -33,6 +35,10 @@ class WatchSchedule {
 
   // The next check is due one spread interval from now.
   WatchSchedule(std::chrono::seconds interval, Clock clock, Spread spread);
+
+  // Makes the next check due `wait` from now, without a spread (a watch
+  // restored at start-up continues the schedule of the previous run).
+  void DueAfter(std::chrono::milliseconds wait);
 
   // Call after each check: a success schedules the next after the interval,
   // a failure after twice the wait before it (at most kMaximumWatchBackOff,
@@ -44,7 +50,8 @@ class WatchSchedule {
   std::chrono::seconds CurrentWait() const { return wait_; }
   TimePoint NextDue() const { return nextDue_; }
   bool Due() const { return clock_() >= nextDue_; }
-  // How long until the next check is due; zero when it is due.
+  // How long until the next check is due, rounded up to whole milliseconds;
+  // zero when it is due.
   std::chrono::milliseconds TimeLeft() const;
 
  private:

@@ -1,5 +1,6 @@
 #include "app/watch_session.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/failure_text.h"
@@ -34,6 +35,8 @@ const Text& AutoRefreshNotSavedStatus() {
 
 WatchSession::WatchSession(WatchSetup setup, MainWindow& window, WatchWindow& view)
     : setup_(std::move(setup)), window_(window), view_(view) {
+  if (!setup_.clock) setup_.clock = [] { return std::chrono::steady_clock::now(); };
+  if (!setup_.checkTime) setup_.checkTime = CheckTimeNow;
   if (setup_.notifier != nullptr) setup_.notifier->SetClickHandler([this] { view_.BringToFront(); });
 }
 
@@ -44,15 +47,38 @@ WatchSession::~WatchSession() {
 void WatchSession::Restore() {
   if (setup_.statePath.empty()) return;
   const LoadedWatchState loaded = LoadWatchState(setup_.statePath);
-  if (!loaded.problem && loaded.state.autoRefresh) {
-    view_.SetAutoRefreshTicked(true);
-    StartWatching();
+  // A choice without a repair to watch (a file of the previous version, or
+  // one whose watched LOT was never found) leaves the box unticked.
+  if (loaded.problem || !loaded.state.autoRefresh || !loaded.state.target) return;
+  RestoreWatch(loaded.state, *loaded.state.target);
+}
+
+void WatchSession::RestoreWatch(const WatchState& state, const WatchTarget& target) {
+  target_.emplace(target.lot, target.phone);
+  window_.SetEditText(EditBox::Lot, target.lot);
+  window_.SetEditText(EditBox::Phone, target.phone);
+  view_.SetAutoRefreshTicked(true);
+  std::chrono::milliseconds firstAfter{0};  // never checked: at once
+  if (const LotHistory* history = FindLotHistory(state, target.lot)) {
+    window_.DeleteAllRows();
+    ShowRepairRecord(window_, PageContent{target.summary, history->entries});
+    view_.SetLastCheckCaption(LastCheckCaption(history->checkedAt));
+    // A clock set back since then counts as no time gone by.
+    const std::chrono::seconds since(std::max<std::int64_t>(setup_.checkTime() - history->checkedAt, 0));
+    const std::chrono::seconds interval = WatchIntervalFromEnvironment(state.intervalMinutes);
+    if (since < interval) firstAfter = interval - since;
   }
+  StartWatching(state.intervalMinutes, firstAfter);
 }
 
 void WatchSession::AutoRefreshClicked(bool ticked) {
   if (ticked) {
-    StartWatching();
+    int minutes = kDefaultWatchIntervalMinutes;
+    if (!setup_.statePath.empty()) {
+      const LoadedWatchState loaded = LoadWatchState(setup_.statePath);
+      if (!loaded.problem) minutes = loaded.state.intervalMinutes;
+    }
+    StartWatching(minutes);
   } else {
     schedule_.reset();
   }
@@ -61,13 +87,9 @@ void WatchSession::AutoRefreshClicked(bool ticked) {
   if (problem) view_.SetWatchStatus(AutoRefreshNotSavedStatus());
 }
 
-void WatchSession::StartWatching() {
-  int minutes = kDefaultWatchIntervalMinutes;
-  if (!setup_.statePath.empty()) {
-    const LoadedWatchState loaded = LoadWatchState(setup_.statePath);
-    if (!loaded.problem) minutes = loaded.state.intervalMinutes;
-  }
+void WatchSession::StartWatching(int minutes, std::optional<std::chrono::milliseconds> firstAfter) {
   schedule_.emplace(WatchIntervalFromEnvironment(minutes), setup_.clock, setup_.spread);
+  if (firstAfter) schedule_->DueAfter(*firstAfter);
   // The notification service is asked for only once watching is wanted.
   if (setup_.notifier != nullptr && !notifierConnected_) {
     Text problem;
@@ -82,7 +104,7 @@ void WatchSession::QueryShown(const Text& lot, const Text& phone, const RepairRe
   if (record.outcome != QueryOutcome::Found) return;
   target_.emplace(lot, phone);
   std::size_t added = 0;
-  MarkRows(record.content.entries, FreshEntries(lot, record.content.entries, nullptr, added));
+  MarkRows(record.content.entries, FreshEntries(record, nullptr, added));
   if (schedule_) schedule_->CheckSucceeded();  // the next periodic run counts from this query
 }
 
@@ -90,6 +112,20 @@ std::optional<Text> WatchSession::DueRun(const WatchWaits& waits) const {
   if (!schedule_ || !target_ || waits.periodicRunning || !schedule_->Due()) return std::nullopt;
   if (waits.otherRunning || waits.messageBoxOpen) return std::nullopt;
   return setup_.url(target_->first, target_->second);
+}
+
+WatchLook WatchSession::Look(const WatchWaits& waits) const {
+  WatchLook look;
+  // Not watching, or nothing to watch yet: the user's next step looks again;
+  // a periodic run in progress looks again when it ends.
+  if (!schedule_ || !target_ || waits.periodicRunning) return look;
+  if (!schedule_->Due()) {
+    look.wake = std::min(schedule_->TimeLeft(), kLongestWatchTimer);
+    return look;
+  }
+  look.run = DueRun(waits);
+  look.heldBack = !look.run;
+  return look;
 }
 
 void WatchSession::PeriodicRunDone(const RepairRecord& record) {
@@ -107,7 +143,7 @@ void WatchSession::PeriodicRunDone(const RepairRecord& record) {
       ShowRepairRecord(window_, record.content);
       ProgressEntry newest;
       std::size_t added = 0;
-      std::vector<bool> marks = FreshEntries(target_->first, entries, &newest, added);
+      std::vector<bool> marks = FreshEntries(record, &newest, added);
       for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = marks[i] || !stillMarked[i];
       MarkRows(entries, marks);
       if (added > 0 && notifierConnected_) setup_.notifier->NotifyNewEntries(target_->first, newest, added);
@@ -127,12 +163,13 @@ void WatchSession::PeriodicRunDone(const RepairRecord& record) {
   }
 }
 
-std::vector<bool> WatchSession::FreshEntries(const Text& lot, const ProgressEntries& entries,
-                                             ProgressEntry* newest, std::size_t& added) {
+std::vector<bool> WatchSession::FreshEntries(const RepairRecord& record, ProgressEntry* newest, std::size_t& added) {
+  const ProgressEntries& entries = record.content.entries;
   added = 0;
   std::vector<bool> fresh(entries.size(), false);
   if (setup_.statePath.empty()) return fresh;
-  const RecordedCheck recorded = RecordCheck(setup_.statePath, lot, entries, CheckTimeNow());
+  const WatchTarget target{target_->first, target_->second, record.content.summary};
+  const RecordedCheck recorded = RecordCheck(setup_.statePath, target.lot, entries, setup_.checkTime(), &target);
   if (recorded.problem && !historyProblemTold_) {
     historyProblemTold_ = true;
     view_.SetWatchStatus(HistoryNotKeptStatus());
@@ -143,7 +180,7 @@ std::vector<bool> WatchSession::FreshEntries(const Text& lot, const ProgressEntr
     return fresh;
   }
   view_.SetLastCheckCaption(LastCheckCaption(recorded.previous->checkedAt));
-  fresh = MarkNewEntries(recorded.previous->entries, entries);
+  fresh = MarkNewSinceCheck(recorded.previous->entries, entries);
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (!fresh[i]) continue;
     // The newest is the one with the latest date; of equal dates, the last.

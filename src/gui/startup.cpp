@@ -175,6 +175,9 @@ int RunMainWindow(const EventHandlers& handlers, const FormFactory& createForm) 
   });
 
   if (handlers.windowCreated && handlers.windowCreated(window)) {
+    // The start-up query is the check: a restored watch's run that was due
+    // at once gives way to it, as to a query from the button.
+    if (watch) watch->cancelPeriodicRun();
     RunStartupQuery(queries);
   }
   form->show();

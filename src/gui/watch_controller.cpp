@@ -1,54 +1,95 @@
 #include "gui/watch_controller.h"
 
+#include <time.h>
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 
 #include "gui/qt_text.h"
 
 namespace morvessa::gui {
 
+WatchSchedule::TimePoint SuspendCountingClock() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return WatchSchedule::TimePoint(std::chrono::duration_cast<WatchSchedule::TimePoint::duration>(
+      std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
+
+WatchSetup WatchController::WithClock(WatchSetup setup) {
+  if (!setup.clock) setup.clock = SuspendCountingClock;
+  return setup;
+}
+
 WatchController::WatchController(WatchSetup setup, MainForm& form, MainWindow& window,
                                  std::function<bool()> otherRunBusy)
     : form_(form), otherRunBusy_(std::move(otherRunBusy)), runner_(setup.fetch),
-      session_(setup, window, *this) {
-  timer_.setInterval(static_cast<int>(setup.pollInterval.count()));
-  connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+      session_(WithClock(setup), window, *this) {
+  // Precise: a coarse timer may fire early, and would then be armed again
+  // for the few milliseconds left.
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, [this] { look(); });
   form_.setAutoRefreshHandler([this] { autoRefreshClicked(); });
 }
 
 WatchController::~WatchController() {
+  lookWhenIdle(false);
   form_.setAutoRefreshHandler(nullptr);
   runner_.cancel();
 }
 
 void WatchController::restore() {
   session_.Restore();
-  if (session_.Watching()) timer_.start();
+  look();
 }
 
 void WatchController::autoRefreshClicked() {
   session_.AutoRefreshClicked(form_.autoRefreshBox()->isChecked());
-  if (session_.Watching()) {
-    timer_.start();
-  } else {
-    timer_.stop();
-    runner_.cancel();
-  }
+  if (!session_.Watching()) runner_.cancel();
+  look();
 }
 
 void WatchController::cancelPeriodicRun() { runner_.cancel(); }
 
-void WatchController::poll() {
+void WatchController::look() {
   WatchWaits waits;
   waits.periodicRunning = runner_.running();
   waits.otherRunning = otherRunBusy_ && otherRunBusy_();
   waits.messageBoxOpen = QApplication::activeModalWidget() != nullptr;
-  if (const std::optional<Text> url = session_.DueRun(waits)) {
-    runner_.start(*url, [this](const RepairRecord& record) { session_.PeriodicRunDone(record); });
+  const WatchLook next = session_.Look(waits);
+  if (next.run) {
+    runner_.start(*next.run, [this](const RepairRecord& record) {
+      session_.PeriodicRunDone(record);
+      look();
+    });
+  }
+  if (next.wake) {
+    timer_.start(static_cast<int>(next.wake->count()));
+  } else {
+    timer_.stop();
+  }
+  lookWhenIdle(next.heldBack);
+}
+
+void WatchController::lookWhenIdle(bool held) {
+  if (held == static_cast<bool>(idleLook_)) return;
+  if (!held) {
+    disconnect(idleLook_);
+    idleLook_ = {};
+    return;
+  }
+  // A message box's own loop waits too, but the box is still open then;
+  // after the box or query that held the check back, the next wait finds
+  // nothing holding it any more.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    idleLook_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { look(); });
   }
 }
 
 void WatchController::queryShown(const Text& lot, const Text& phone, const RepairRecord& record) {
   session_.QueryShown(lot, phone, record);
+  look();
 }
 
 void WatchController::SetRowBold(int row, bool bold) {

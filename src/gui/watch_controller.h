@@ -1,12 +1,14 @@
 // Watching a repair in the Qt window: the controls of watching (自动刷新,
-// "上次查询：…", the status label, bold rows) for the shared WatchSession, a
-// timer that asks it whether a periodic run is due, and the runner that
-// fetches that run on a worker thread.
+// "上次查询：…", the status label, bold rows) for the shared WatchSession, one
+// single-shot timer armed for the moment the session says to look again, and
+// the runner that fetches a periodic run on a worker thread.
 //
 // A periodic run never reads or disables the edit boxes and never shows a
-// message box: it waits while another run or a message box is open.
+// message box: it waits while another run or a message box is open, and the
+// controller looks again when the event loop is about to wait after that.
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -21,15 +23,19 @@ namespace morvessa::gui {
 
 using WatchSetup = morvessa::WatchSetup;
 
+// The time since the boot, time spent suspended included (CLOCK_BOOTTIME):
+// the schedule's clock in the window, so that a suspend does not put a due
+// check off.
+WatchSchedule::TimePoint SuspendCountingClock();
+
 class WatchController : public QObject, private WatchWindow {
  public:
   // Takes over the clicks of 自动刷新. `otherRunBusy` tells whether a query from the button or at start-up is in
-  // progress. `window` shows the records of periodic runs.
+  // progress. `window` shows the records of periodic runs. A setup without a clock gets SuspendCountingClock.
   WatchController(WatchSetup setup, MainForm& form, MainWindow& window, std::function<bool()> otherRunBusy);
   ~WatchController() override;
 
-  // Ticks 自动刷新 when the state file says it was ticked, and starts
-  // watching (the first periodic run follows one interval later).
+  // At start-up: restores the watch of the previous run (WatchSession::Restore) and arms the timer for it.
   void restore();
 
   // After a query from the button or at start-up has shown `record` for
@@ -40,10 +46,17 @@ class WatchController : public QObject, private WatchWindow {
   void cancelPeriodicRun();
 
   bool periodicRunning() const { return runner_.running(); }
+  // The single-shot timer, for tests: they look at how it is armed, and make
+  // it fire at once after moving their clock.
+  QTimer& timer() { return timer_; }
 
  private:
   void autoRefreshClicked();
-  void poll();
+  // Starts a due periodic run or arms the timer, as the session says.
+  void look();
+  // While a due check is held back, looks again each time the event loop is
+  // about to wait.
+  void lookWhenIdle(bool held);
 
   // WatchWindow.
   void SetRowBold(int row, bool bold) override;
@@ -52,10 +65,13 @@ class WatchController : public QObject, private WatchWindow {
   void SetAutoRefreshTicked(bool ticked) override;
   void BringToFront() override;
 
+  static WatchSetup WithClock(WatchSetup setup);
+
   MainForm& form_;
   std::function<bool()> otherRunBusy_;
   QueryRunner runner_;
   QTimer timer_;
+  QMetaObject::Connection idleLook_;
   WatchSession session_;
 };
 

@@ -97,6 +97,11 @@ int FindLast(std::string_view text, std::string_view sought, bool ignoreCase) {
   return last;
 }
 
+std::string_view WholeCharactersPrefix(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  return text.substr(0, StartsCharacter(text, 0, maxBytes) ? maxBytes : maxBytes - 1);
+}
+
 Text Left(std::string_view text, int n) {
   if (n <= 0) return {};
   return Text(text.substr(0, static_cast<std::size_t>(n)));

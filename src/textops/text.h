@@ -62,6 +62,9 @@ Text Right(std::string_view text, int n);        // last n bytes
 Text Mid(std::string_view text, int start, int n);  // n bytes from `start`
 // `text` without its last `count` bytes; the empty text when it is shorter.
 Text DropLast(std::string_view text, std::size_t count);
+// The longest start of `text` of at most `maxBytes` bytes that does not end
+// inside a double-byte character.
+std::string_view WholeCharactersPrefix(std::string_view text, std::size_t maxBytes);
 
 // --- case and spaces --------------------------------------------------------
 

@@ -42,6 +42,10 @@ class MainWindowApp {
   bool PreTranslate(const MSG& message);
   HWND Frame() const { return frame_; }
   HWND Progress() const { return progress_.Window(); }
+  // Before the message loop waits for the next message.
+  void BeforeWait() {
+    if (watch_) watch_->BeforeWait();
+  }
   // After the message loop: true when the worker has ended within the grace.
   bool Finish();
 
@@ -323,7 +327,9 @@ int RunMainWindow(const EventHandlers& handlers, const WatchSetup* watch) {
   app.Start();
 
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+  for (;;) {
+    app.BeforeWait();
+    if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
     if (app.PreTranslate(message)) continue;
     if (app.Progress() != nullptr && IsDialogMessageW(app.Progress(), &message)) continue;
     if (IsWindow(app.Frame()) && IsDialogMessageW(app.Frame(), &message)) continue;

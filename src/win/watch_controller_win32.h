@@ -1,11 +1,12 @@
 // Watching a repair in the native Windows window: the shared WatchSession
-// on the Win32 controls, a timer on the frame that asks it whether a
-// periodic run is due, a worker of its own for those runs, and the
-// notification area as the notifier.
+// on the Win32 controls, one timer on the frame armed (once) for the moment
+// the session says to look again, a worker of its own for periodic runs,
+// and the notification area as the notifier.
 //
 // A periodic run never reads or disables the edit boxes and never shows a
 // message box: it waits while the window's own query runs or a message box
-// or menu is open.
+// or menu is open, and the controller looks again when the message loop is
+// about to wait after that (BeforeWait).
 #pragma once
 
 #include <windows.h>
@@ -24,10 +25,16 @@ namespace morvessa::win {
 inline constexpr UINT kWatchRecordMessage = WM_APP + 2;
 inline constexpr UINT_PTR kWatchTimer = 2;
 
+// The time since the boot, time spent asleep included (GetTickCount64): the
+// schedule's clock in the window, so that a suspend does not put a due check
+// off.
+WatchSchedule::TimePoint SuspendCountingClock();
+
 class Win32WatchController {
  public:
   // `setup` gives the state file, the URL and the fetch; its notifier, when
-  // null, is the notification area. `window` and its frame must outlive the
+  // null, is the notification area, and its clock, when none,
+  // SuspendCountingClock. `window` and its frame must outlive the
   // controller; `otherRunBusy` tells whether the window's own query runs.
   Win32WatchController(WatchSetup setup, Win32MainWindow& window, std::function<bool()> otherRunBusy);
   ~Win32WatchController();
@@ -35,8 +42,16 @@ class Win32WatchController {
   Win32WatchController(const Win32WatchController&) = delete;
   Win32WatchController& operator=(const Win32WatchController&) = delete;
 
-  // Ticks 自动刷新 when the state file says so and starts watching.
+  // At start-up: restores the watch of the previous run
+  // (WatchSession::Restore) and arms the timer for it.
   void Restore();
+
+  // Called by the message loop before it waits for the next message: looks
+  // again when a due check was held back (by a query, a message box or a
+  // menu, whose own loops have ended by then).
+  void BeforeWait() {
+    if (heldBack_) Look();
+  }
 
   // The frame's messages that belong to watching (自动刷新's click, the
   // timer, a periodic run's record); true when `message` was one of them.
@@ -56,12 +71,12 @@ class Win32WatchController {
   bool FinishWithin(DWORD milliseconds) { return worker_.FinishWithin(milliseconds); }
 
  private:
-  void Poll();
-  void UpdateTimer();
+  // Starts a due periodic run or arms the timer, as the session says.
+  void Look();
 
   Win32MainWindow& window_;
   std::function<bool()> otherRunBusy_;
-  UINT pollMs_;
+  bool heldBack_ = false;
   TrayWatchNotifier tray_;
   QueryWorker worker_;
   WatchSession session_;

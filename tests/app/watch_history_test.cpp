@@ -50,7 +50,7 @@ TEST_F(WatchHistoryTest, AFileItCannotUseIsReportedAndLeftAsItWas) {
       {"another program's", "[config]\n", HistoryFault::Corrupt},
       {"another version's", "morvessa-watch-state\t7\nnew things\n", HistoryFault::OtherVersion},
       {"binary", std::string("morvessa-watch-state\t1\n\0\n", 26), HistoryFault::Unusable},
-      {"huge", "morvessa-watch-state\t1\n" + std::string(2 * 1024 * 1024, '#'), HistoryFault::Unusable},
+      {"huge", "morvessa-watch-state\t1\n" + std::string(kWatchStateByteLimit, '#'), HistoryFault::Unusable},
   };
   fs::create_directories(file.parent_path());
   for (const auto& c : cases) {

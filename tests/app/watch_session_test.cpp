@@ -97,6 +97,7 @@ struct WatchSessionTest : ::testing::Test {
   Window window{view};
   RecordingNotifier notifier;
   WatchSchedule::TimePoint now{};
+  std::int64_t wallNow = 1765500000;  // the time of day checks are recorded with
   std::unique_ptr<WatchSession> session;
 
   void Start() {
@@ -106,7 +107,19 @@ struct WatchSessionTest : ::testing::Test {
     setup.notifier = &notifier;
     setup.clock = [this] { return now; };
     setup.spread = [] { return 0.0; };
+    setup.checkTime = [this] { return wallNow; };
     session = std::make_unique<WatchSession>(setup, window, view);
+  }
+  // The program started again after `gone` minutes, on an empty window.
+  void Restart(minutes gone) {
+    wallNow += gone.count() * 60;
+    window.DeleteAllRows();
+    window.lot.clear();
+    window.phone.clear();
+    window.caption.clear();
+    view = RecordingView();
+    Start();
+    session->Restore();
   }
   void SetUp() override { Start(); }
 
@@ -215,6 +228,7 @@ TEST_F(WatchSessionTest, AFailedPeriodicRunIsToldInTheStatusLabelAndBacksOff) {
 
 TEST_F(WatchSessionTest, TheStateFileKeepsTheChoiceAndItsProblemsAreToldOnce) {
   session->AutoRefreshClicked(true);
+  ButtonQuery("R1", FoundRecord({kReceived}));
   Start();  // the next run of the program
   view.ticked = false;
   session->Restore();
@@ -242,6 +256,100 @@ TEST_F(WatchSessionTest, ANotificationServiceThatDoesNotAnswerIsToldInTheStatusL
   session->PeriodicRunDone(FoundRecord({kReceived, kChecked}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true}));
   EXPECT_TRUE(notifier.calls.empty());
+}
+
+TEST_F(WatchSessionTest, ARestoredWatchShowsItsLastCheckAndChecksWhenDue) {
+  session->AutoRefreshClicked(true);
+  ButtonQuery("R1", FoundRecord({kReceived, kChecked}));
+  Restart(minutes(10));
+  EXPECT_TRUE(view.ticked);
+  EXPECT_EQ(window.lot, "R1");
+  EXPECT_EQ(window.phone, "135790");
+  ASSERT_EQ(window.rows.size(), 2u);
+  EXPECT_EQ(window.rows[1][1], kChecked.progress);
+  testing::RecordingWindow shown;  // the summary line as the query showed it
+  ShowRepairRecord(shown, FoundRecord({kReceived, kChecked}).content);
+  EXPECT_EQ(window.caption, shown.caption);
+  EXPECT_EQ(view.lastCheck, LastCheckCaption(wallNow - 600));
+  // The first check is due 30 minutes after the last one: 20 from now.
+  EXPECT_EQ(session->Look({}).wake, std::chrono::milliseconds(kLongestWatchTimer));
+  EXPECT_FALSE(DueAfter(minutes(19)));
+  EXPECT_EQ(DueAfter(minutes(1)), Text("R1/135790"));
+  session->PeriodicRunDone(FoundRecord({kReceived, kChecked, kRepaired}));
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false, true}));
+
+  // Started again long after: the check is due at once.
+  Restart(minutes(300));
+  EXPECT_EQ(session->Look({}).run, Text("R1/135790"));
+
+  // Unticked: the next start leaves the box and the window alone.
+  session->AutoRefreshClicked(false);
+  Restart(minutes(1));
+  EXPECT_FALSE(view.ticked);
+  EXPECT_FALSE(session->Watching());
+  EXPECT_TRUE(window.lot.empty());
+  EXPECT_TRUE(window.rows.empty());
+}
+
+TEST_F(WatchSessionTest, WithNothingToWatchTheRestoredBoxIsNotTicked) {
+  // A file of the previous version: the choice without the repair.
+  std::filesystem::create_directories(directory.Path());
+  testing::WriteFileBytes(statePath, "morvessa-watch-state\t1\nauto-refresh\t1\ninterval-minutes\t30\n"
+                                     "lot\tR1\t1765500000\nentry\td\tp\n");
+  Restart(minutes(1));
+  EXPECT_FALSE(view.ticked);
+  EXPECT_FALSE(session->Watching());
+  EXPECT_TRUE(window.rows.empty());
+  EXPECT_FALSE(session->Look({}).wake);
+
+  // Ticked in a run that never found its repair.
+  std::filesystem::remove(statePath);
+  session->AutoRefreshClicked(true);
+  Restart(minutes(1));
+  EXPECT_FALSE(view.ticked);
+}
+
+// What the window is told to do next, as time passes and waits come and go;
+// a clock that jumps neither loses the check nor runs it twice.
+TEST_F(WatchSessionTest, LookArmsTheTimerForTheNextCheckAndSurvivesAJumpingClock) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(session->Look({}).wake, std::nullopt) << "not watching: no timer";
+  session->AutoRefreshClicked(true);
+  EXPECT_EQ(session->Look({}).wake, std::nullopt) << "nothing to watch yet: no timer";
+  ButtonQuery("R1", FoundRecord({kReceived}));
+  EXPECT_EQ(session->Look({}).wake, kLongestWatchTimer);
+  now += minutes(29) + std::chrono::seconds(59) + milliseconds(500);
+  EXPECT_EQ(session->Look({}).wake, milliseconds(500));
+
+  // The timer fired early, or the clock went back: armed again, not lost.
+  now -= minutes(10);
+  EXPECT_EQ(session->Look({}).wake, kLongestWatchTimer);
+  EXPECT_FALSE(session->Look({}).run);
+
+  // Due while a query or message box holds it back: no timer, and the
+  // window looks again when that ends.
+  now += minutes(10) + milliseconds(500);
+  for (const WatchWaits waits : {WatchWaits{false, true, false}, WatchWaits{false, false, true}}) {
+    const WatchLook held = session->Look(waits);
+    EXPECT_TRUE(held.heldBack);
+    EXPECT_FALSE(held.run);
+    EXPECT_FALSE(held.wake);
+  }
+  // A periodic run in progress: its end looks again.
+  const WatchLook running = session->Look({true, false, false});
+  EXPECT_FALSE(running.run || running.wake || running.heldBack);
+
+  // A suspend of five hours: one run when the window looks, then the next
+  // check an interval after it, not one per interval missed.
+  now += std::chrono::hours(5);
+  EXPECT_EQ(session->Look({}).run, Text("R1/135790"));
+  session->PeriodicRunDone(FoundRecord({kReceived}));
+  EXPECT_FALSE(session->Look({}).run);
+  EXPECT_EQ(session->Look({}).wake, kLongestWatchTimer);
+  now += minutes(29);
+  EXPECT_EQ(session->Look({}).wake, kLongestWatchTimer);
+  now += minutes(1);
+  EXPECT_TRUE(session->Look({}).run);
 }
 
 }  // namespace

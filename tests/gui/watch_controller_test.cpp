@@ -1,7 +1,10 @@
 // Watching in the Qt window with a stand-in fetch, a clock the test moves
 // and a recording notifier: bold new rows, "上次查询", periodic runs that
-// leave the edit boxes alone, failures in the status label.
+// leave the edit boxes alone, failures in the status label, the one timer
+// and how it is armed, a watch restored at start-up.
+#include <QMessageBox>
 #include <QtTest>
+#include <filesystem>
 #include <mutex>
 
 #include "app/failure_text.h"
@@ -85,7 +88,6 @@ struct Rig {
     setup.notifier = &notifier;
     setup.clock = [this] { return now; };
     setup.spread = [] { return 0.0; };
-    setup.pollInterval = std::chrono::milliseconds(5);
     controller = std::make_unique<WatchController>(setup, form, window, [] { return false; });
   }
 
@@ -102,10 +104,17 @@ struct Rig {
     return bold;
   }
 
+  // Moves the clock on by `wait` and lets the armed timer fire at once.
+  void Pass(std::chrono::minutes wait) {
+    now += wait;
+    QVERIFY(controller->timer().isActive());
+    controller->timer().start(0);
+  }
+
   // Lets the interval pass and waits for the periodic run to be shown.
   void NextPeriodicRun() {
     const std::size_t asked = server.urls.size();
-    now += std::chrono::minutes(31);
+    Pass(std::chrono::minutes(31));
     QTRY_VERIFY_WITH_TIMEOUT(server.urls.size() > asked && !controller->periodicRunning(), 5000);
     QCoreApplication::processEvents();
   }
@@ -165,10 +174,7 @@ class WatchControllerTest : public QObject {
     // Unticked: no more runs, and the choice is kept in the state file.
     rig.form.autoRefreshBox()->click();
     QVERIFY(!morvessa::LoadWatchState(rig.directory.Path() / "watch-state").state.autoRefresh);
-    const std::size_t asked = rig.server.urls.size();
-    rig.now += std::chrono::hours(5);
-    QTest::qWait(50);
-    QCOMPARE(rig.server.urls.size(), asked);
+    QVERIFY(!rig.controller->timer().isActive());
   }
 
   void aFailedPeriodicRunShowsItsSentenceInTheStatusLabelAndBacksOff() {
@@ -182,15 +188,96 @@ class WatchControllerTest : public QObject {
     QCOMPARE(rig.form.reportList()->rowCount(), 1);  // the last good rows stay
     // The wait has doubled: 31 minutes later nothing is asked yet.
     const std::size_t asked = rig.server.urls.size();
-    rig.now += std::chrono::minutes(31);
+    rig.Pass(std::chrono::minutes(31));
     QTest::qWait(50);
     QCOMPARE(rig.server.urls.size(), asked);
 
     rig.server.answer = FoundRecord({kReceived});
-    rig.now += std::chrono::minutes(30);
+    rig.Pass(std::chrono::minutes(30));
     QTRY_VERIFY_WITH_TIMEOUT(rig.server.urls.size() > asked && !rig.controller->periodicRunning(), 5000);
     QCoreApplication::processEvents();
     QCOMPARE(rig.form.statusLabel()->text(), QString());
+  }
+
+  // Idle watching costs one timer armed for the next check (at most a
+  // minute ahead, so that a check that fell due during a suspend is not put
+  // off); nothing at all while not watching.
+  void theTimerIsArmedOnlyForTheNextCheck() {
+    Rig rig;
+    QVERIFY(!rig.controller->timer().isActive());
+    rig.ButtonQuery("R1", "135790", FoundRecord({kReceived}));
+    QVERIFY(!rig.controller->timer().isActive());
+    rig.form.autoRefreshBox()->click();
+    QVERIFY(rig.controller->timer().isActive());
+    QVERIFY(rig.controller->timer().isSingleShot());
+    QCOMPARE(rig.controller->timer().interval(), 60000);
+    // Fired early (the test's clock stands still): armed again, nothing run.
+    rig.controller->timer().start(0);
+    QTest::qWait(20);
+    QVERIFY(rig.server.urls.empty());
+    QCOMPARE(rig.controller->timer().interval(), 60000);
+    rig.now += std::chrono::minutes(29) + std::chrono::seconds(59);
+    rig.controller->timer().start(0);
+    QTRY_COMPARE(rig.controller->timer().interval(), 1000);
+    QVERIFY(rig.server.urls.empty());
+  }
+
+  // A check that falls due while a message box is open waits for it, and
+  // runs as soon as it is closed, without a timer.
+  void aCheckHeldBackByAMessageBoxRunsWhenItCloses() {
+    Rig rig;
+    rig.form.autoRefreshBox()->click();
+    rig.ButtonQuery("R1", "135790", FoundRecord({kReceived}));
+    rig.now += std::chrono::minutes(31);
+    bool askedWhileOpen = true;
+    bool armedWhileOpen = true;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), QStringLiteral("x"), QMessageBox::Ok);
+    QTimer::singleShot(0, &box, [&] {
+      rig.controller->timer().start(0);  // falls due now, in the box's loop
+      QTimer::singleShot(100, &box, [&] {
+        askedWhileOpen = !rig.server.urls.empty();
+        armedWhileOpen = rig.controller->timer().isActive();
+        box.accept();
+      });
+    });
+    box.exec();
+    QVERIFY(!askedWhileOpen);
+    QVERIFY(!armedWhileOpen);
+    // The program's own loop waits for events (QTest's waits do not).
+    QEventLoop loop;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
+    watchdog.start(5000);
+    QTimer ended;
+    QObject::connect(&ended, &QTimer::timeout, &loop, [&] {
+      if (!rig.server.urls.empty() && !rig.controller->periodicRunning()) loop.quit();
+    });
+    ended.start(10);
+    loop.exec();
+    QCOMPARE(rig.server.urls.size(), std::size_t{1});
+    QCOMPARE(rig.server.urls[0], Text("R1/135790"));
+  }
+
+  // Started again, the window watches what it watched: the boxes, the rows
+  // and "上次查询" of the last check, 自动刷新 ticked, and the check when due.
+  void aRestoredWatchShowsItsRepairAndChecksIt() {
+    Rig before;
+    before.form.autoRefreshBox()->click();
+    before.ButtonQuery("R1", "135790", FoundRecord({kReceived, kChecked}));
+    Rig after;
+    std::filesystem::copy_file(before.directory.Path() / "watch-state", after.directory.Path() / "watch-state");
+    after.controller->restore();
+    QVERIFY(after.form.autoRefreshBox()->isChecked());
+    QCOMPARE(after.form.lotEdit()->text(), QStringLiteral("R1"));
+    QCOMPARE(after.form.phoneEdit()->text(), QStringLiteral("135790"));
+    QCOMPARE(after.form.reportList()->rowCount(), 2);
+    QVERIFY(after.form.lastCheckLabel()->text().startsWith(u"上次查询："));
+    QVERIFY(after.form.summaryLabel()->text().contains(QStringLiteral("R1")));
+    QVERIFY(after.server.urls.empty());
+    after.server.answer = FoundRecord({kReceived, kChecked, kRepaired});
+    after.NextPeriodicRun();
+    QCOMPARE(after.server.urls, std::vector<Text>{"R1/135790"});
+    QCOMPARE(after.BoldRows(), (std::vector<bool>{false, false, true}));
   }
 
   void aStateFileThatCannotBeKeptIsToldInTheStatusLabel() {

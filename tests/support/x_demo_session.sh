@@ -41,6 +41,15 @@ first_repair() {
   awk -F'|' '/^repair:/ { sub(/^repair:/, "", $1); gsub(/ /, "", $1); gsub(/ /, "", $2); print $1, $2; exit }' "$1"
 }
 
+# With the focus in 编辑框1: types LOT $1, Tab, phone $2, then Tab and Space
+# on 按钮1.
+type_query() {
+  xdotool type --delay 20 "$1"
+  xdotool key Tab
+  xdotool type --delay 20 "$2"
+  xdotool key Tab space
+}
+
 # Starts demo server $1 with records file $2 on a port the system picks,
 # logging to $work/server.log, and sets `port`. Fails when it does not start.
 start_demo_server() {

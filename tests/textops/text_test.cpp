@@ -114,6 +114,13 @@ TEST(PartsTest, LeftRightMidFollowTheirBounds) {
   EXPECT_EQ(DropLast("a; b; ", 2), "a; b");
   EXPECT_EQ(DropLast("; ", 2), "");
   EXPECT_EQ(DropLast("a", 2), "");
+  // A prefix never ends inside a double-byte character, also after a trail
+  // byte that looks like a lead byte ("\xB0\xA1" is one character).
+  EXPECT_EQ(WholeCharactersPrefix("a" + Gbk("啊啊"), 4), "a" + Gbk("啊"));
+  EXPECT_EQ(WholeCharactersPrefix("a" + Gbk("啊啊"), 3), "a" + Gbk("啊"));
+  EXPECT_EQ(WholeCharactersPrefix(Gbk("啊") + "b", 1), "");
+  EXPECT_EQ(WholeCharactersPrefix("abc", 9), "abc");
+  EXPECT_EQ(WholeCharactersPrefix("abc", 0), "");
 }
 
 TEST(CaseAndSpacesTest, FoldingAndTrimmingTouchOnlyTheirBytes) {

@@ -11,9 +11,14 @@
 #      balloon (Wine's is a window without a name beside its tray); the new
 #      row is drawn in bold: with a SCREENSHOT argument the screen is saved
 #      to be looked at;
-#   4. Esc ends the program with exit code 0.
+#   4. Esc ends the program with exit code 0;
+#   5. started again without the settings file (no start-up query), it
+#      watches the same repair by itself: checks reach the server and a
+#      further entry reaches the state file (with RESTORED.png the restored
+#      window is saved before its first check); Tab on to 自动刷新 and Space
+#      untick it, and the checks stop.
 # Every Wine run has a time limit (cmake/wine-run.sh).
-# Usage: e2e_watch_wine.sh MORVESSA_EXE LINUX_BUILD_DIR RECORDS_FILE [SCREENSHOT.png]
+# Usage: e2e_watch_wine.sh MORVESSA_EXE LINUX_BUILD_DIR RECORDS_FILE [SCREENSHOT.png [RESTORED.png]]
 # LINUX_BUILD_DIR holds the Linux build's tools/morvessa-demo-server. Runs
 # inside script/wine-session; exits 77 (skipped) when a tool or the server is
 # missing.
@@ -23,6 +28,7 @@ program=$1
 demo_server=$2/tools/morvessa-demo-server
 sample_records=$3
 screenshot=${4:-}
+restored_screenshot=${5:-}
 
 [ -x "$demo_server" ] || { echo "SKIP: no $demo_server (build the Linux build first)"; exit 77; }
 command -v xwininfo >/dev/null || { echo "SKIP: xwininfo is not installed"; exit 77; }
@@ -90,4 +96,33 @@ xdotool key --clearmodifiers Escape
 wait_for_program_exit 15
 [ "$status" -eq 0 ] || fail "exit code $status, expected 0"
 echo "ok: Esc ended the program with 0"
+
+# --- 5. started again: the watch comes back by itself
+rm "$app_dir/配置.ini"
+asked=$(checks)
+MORVESSA_WATCH_INTERVAL_S=8 start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:$port"
+window=$(timeout 40 xdotool search --sync --onlyvisible --name '^Morvessa\(' | head -n 1) ||
+  fail "the window did not appear again"
+if [ -n "$restored_screenshot" ]; then
+  sleep 0.5
+  import -window root "$restored_screenshot"
+  echo "screenshot: $restored_screenshot"
+fi
+wait_for 20 bash -c "[ \$(grep -c 'LOT=$lot&' '$work/server.log') -gt $asked ]" || fail "the restored watch never checked"
+later_entry='回访完成。'
+later=$(iconv -f UTF-8 -t GBK <<<"$later_entry")
+sed -i '/^entry: 2026-11-12 09:15:00/a entry: 2026-11-13 10:00:00 | '"$later_entry" "$records"
+wait_for 30 grep -qF "$later" "$state" || fail "the restored watch did not keep the further entry"
+echo "ok: the restored watch checks the repair by itself"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key --window "$window" Tab Tab Tab Tab Tab space
+sleep 1
+asked=$(checks)
+sleep 10
+[ "$(checks)" -eq "$asked" ] || fail "checks went on after 自动刷新 was unticked"
+echo "ok: unticked, the checks stop"
+xdotool key --clearmodifiers Escape
+wait_for_program_exit 15
+[ "$status" -eq 0 ] || fail "exit code $status, expected 0"
 echo "PASS"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/query_command.h"
+#include "app/watch_history.h"
 #include "support/temp_directory.h"
 #include "support/watch_records.h"
 #include "textops/gbk.h"
@@ -291,6 +292,55 @@ TEST_F(Win32MainWindowTest, APeriodicRunFetchesOnItsWorkerAndMarksTheNewRow) {
   EXPECT_FALSE(window_->RowBold(0));
   EXPECT_TRUE(window_->RowBold(1));
   EXPECT_EQ(notifier.told, std::vector<Text>{Gbk("R1 有新进展|维修完成。")});
+  controller.Stop();
+}
+
+// Started again with a watch whose last check is long past: Restore shows
+// that check and runs the next one at once, without waiting for a timer;
+// after it the timer is armed for the next check, and only for that.
+TEST_F(Win32MainWindowTest, ARestoredWatchShowsItsLastCheckAndChecksAtOnceWhenOverdue) {
+  testing::TestDirectory directory;
+  WatchSetup setup;
+  setup.statePath = directory.Path() / "watch-state";
+  ASSERT_FALSE(UpdateWatchState(setup.statePath, [](WatchState& state) {
+    state.autoRefresh = true;
+    state.target = WatchTarget{"R1", "135790", {"R1", "K", "S"}};
+    RecordLotHistory(state, {"R1", CheckTimeNow() - 3 * 3600, {testing::kReceived}});
+  }));
+  std::vector<Text> asked;
+  setup.url = [](const Text& lot, const Text& phone) { return lot + "/" + phone; };
+  setup.fetch = [&](const Text& url, const CancelToken&) {
+    asked.push_back(url);
+    return testing::FoundRecord({testing::kReceived, testing::kRepaired});
+  };
+  struct : WatchNotifier {
+    bool Connect(Text&) override { return true; }
+    void NotifyNewEntries(const Text&, const ProgressEntry&, std::size_t) override {}
+    void SetClickHandler(std::function<void()>) override {}
+  } notifier;
+  setup.notifier = &notifier;
+  Win32WatchController controller(setup, *window_, [] { return false; });
+
+  controller.Restore();
+  EXPECT_TRUE(window_->AutoRefreshTicked());
+  EXPECT_EQ(window_->EditText(EditBox::Lot), "R1");
+  EXPECT_EQ(window_->EditText(EditBox::Phone), "135790");
+  ASSERT_EQ(ListView_GetItemCount(window_->ReportList()), 1);
+  MSG message{};
+  for (int tries = 0; tries < 500 && !PeekMessageW(&message, frame_, kWatchRecordMessage, kWatchRecordMessage, PM_REMOVE);
+       ++tries) {
+    Sleep(10);
+  }
+  ASSERT_EQ(message.message, kWatchRecordMessage) << "no check at once";
+  ASSERT_TRUE(controller.Handle(message.message, message.wParam, message.lParam));
+  EXPECT_EQ(asked, std::vector<Text>{"R1/135790"});
+  ASSERT_EQ(ListView_GetItemCount(window_->ReportList()), 2);
+  EXPECT_TRUE(window_->RowBold(1));
+  // Nothing more is due for a while: no run starts when the timer fires.
+  controller.Handle(WM_TIMER, kWatchTimer, 0);
+  Sleep(50);
+  EXPECT_FALSE(PeekMessageW(&message, frame_, kWatchRecordMessage, kWatchRecordMessage, PM_NOREMOVE));
+  EXPECT_EQ(asked.size(), 1u);
   controller.Stop();
 }
 

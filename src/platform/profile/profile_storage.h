@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -27,7 +28,8 @@ struct LoadedProfileFile {
 };
 
 // Reads the whole file at `path` without ever blocking on a FIFO or device.
-LoadedProfileFile LoadProfileFile(const std::filesystem::path& path);
+// A file larger than `sizeLimit` is Unusable.
+LoadedProfileFile LoadProfileFile(const std::filesystem::path& path, std::size_t sizeLimit = kProfileFileSizeLimit);
 
 // Writes `content` to a new temporary file beside `path`, flushes it to disk
 // and renames it over `path`, so that `path` holds either its old bytes or
@@ -36,5 +38,14 @@ LoadedProfileFile LoadProfileFile(const std::filesystem::path& path);
 // at `path` is written through, not replaced. False, with `path` and its
 // directory as they were, when any step fails.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view content);
+
+// The name of a temporary file ReplaceFileAtomically makes beside `target`:
+// "." + its name + ".tmp-" + `tag`.
+std::filesystem::path TemporaryFileName(const std::filesystem::path& target, std::uint64_t tag);
+
+// Removes the temporary files beside `target` that replacements of it left
+// behind when their process was killed before the rename. Only for a caller
+// that knows nobody is replacing `target` meanwhile (one holding its lock).
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& target);
 
 }  // namespace morvessa

@@ -54,8 +54,7 @@ class TemporaryFile {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
       const std::uint64_t tag = (std::uint64_t{random()} << 32) ^ random();
-      path_ = target;
-      path_.replace_filename("." + target.filename().native() + ".tmp-" + std::to_string(tag));
+      path_ = TemporaryFileName(target, tag);
       // O_EXCL: never reuse an existing name. Mode 0666 lets the umask give
       // a new settings file the permissions any new file would get.
       const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -139,13 +138,13 @@ bool ReplaceWith(const fs::path& target, std::string_view content) {
 
 }  // namespace
 
-LoadedProfileFile LoadProfileFile(const fs::path& path) {
+LoadedProfileFile LoadProfileFile(const fs::path& path, std::size_t sizeLimit) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.IsOpen()) return {errno == ENOENT ? ProfileFileState::Missing : ProfileFileState::Unusable, {}};
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uintmax_t>(info.st_size) > kProfileFileSizeLimit) {
+      static_cast<std::uintmax_t>(info.st_size) > sizeLimit) {
     return {ProfileFileState::Unusable, {}};
   }
   // Read to the end rather than trusting the size: the file may be growing.
@@ -153,8 +152,8 @@ LoadedProfileFile LoadProfileFile(const fs::path& path) {
   Text content;
   content.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[16384];
-  while (content.size() <= kProfileFileSizeLimit) {
-    const std::size_t wanted = std::min(sizeof chunk, kProfileFileSizeLimit + 1 - content.size());
+  while (content.size() <= sizeLimit) {
+    const std::size_t wanted = std::min(sizeof chunk, sizeLimit + 1 - content.size());
     const ssize_t got = ::read(fd.Get(), chunk, wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -163,7 +162,7 @@ LoadedProfileFile LoadProfileFile(const fs::path& path) {
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
   }
-  if (content.size() > kProfileFileSizeLimit || content.find('\0') != Text::npos) {
+  if (content.size() > sizeLimit || content.find('\0') != Text::npos) {
     return {ProfileFileState::Unusable, {}};
   }
   return {ProfileFileState::Readable, std::move(content)};

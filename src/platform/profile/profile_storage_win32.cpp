@@ -46,8 +46,7 @@ class TemporaryFile {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
       const std::uint64_t tag = (std::uint64_t{random()} << 32) ^ random();
-      path_ = target;
-      path_.replace_filename(L"." + target.filename().native() + L".tmp-" + std::to_wstring(tag));
+      path_ = TemporaryFileName(target, tag);
       // CREATE_NEW: never reuse an existing name.
       file_ = std::make_unique<FileHandle>(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                                          FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -116,7 +115,7 @@ bool ReplaceWith(const fs::path& target, std::string_view content) {
 
 }  // namespace
 
-LoadedProfileFile LoadProfileFile(const fs::path& path) {
+LoadedProfileFile LoadProfileFile(const fs::path& path, std::size_t sizeLimit) {
   // Sharing everything: a reader never stands in the way of a writer.
   FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -127,7 +126,7 @@ LoadedProfileFile LoadProfileFile(const fs::path& path) {
   }
   LARGE_INTEGER size{};
   if (::GetFileType(file.Get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.Get(), &size) ||
-      static_cast<std::uint64_t>(size.QuadPart) > kProfileFileSizeLimit) {
+      static_cast<std::uint64_t>(size.QuadPart) > sizeLimit) {
     return {ProfileFileState::Unusable, {}};
   }
   // Read to the end rather than trusting the size: the file may be growing.
@@ -135,14 +134,14 @@ LoadedProfileFile LoadProfileFile(const fs::path& path) {
   Text content;
   content.reserve(static_cast<std::size_t>(size.QuadPart));
   char chunk[16384];
-  while (content.size() <= kProfileFileSizeLimit) {
-    const DWORD wanted = static_cast<DWORD>(std::min(sizeof chunk, kProfileFileSizeLimit + 1 - content.size()));
+  while (content.size() <= sizeLimit) {
+    const DWORD wanted = static_cast<DWORD>(std::min(sizeof chunk, sizeLimit + 1 - content.size()));
     DWORD got = 0;
     if (!::ReadFile(file.Get(), chunk, wanted, &got, nullptr)) return {ProfileFileState::Unusable, {}};
     if (got == 0) break;
     content.append(chunk, got);
   }
-  if (content.size() > kProfileFileSizeLimit || content.find('\0') != Text::npos) {
+  if (content.size() > sizeLimit || content.find('\0') != Text::npos) {
     return {ProfileFileState::Unusable, {}};
   }
   return {ProfileFileState::Readable, std::move(content)};

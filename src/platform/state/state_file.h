@@ -5,6 +5,7 @@
 // the same time both keep what they wrote.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,8 +24,8 @@ std::filesystem::path UserStateDirectory();
 // A state file's bytes; the states and limits are those of profile files.
 using LoadedStateFile = LoadedProfileFile;
 
-// Reads the state file at `path`.
-LoadedStateFile LoadStateFile(const std::filesystem::path& path);
+// Reads the state file at `path`; one larger than `sizeLimit` is Unusable.
+LoadedStateFile LoadStateFile(const std::filesystem::path& path, std::size_t sizeLimit);
 
 // Why UpdateStateFile could not change a file.
 enum class StateFileFault {
@@ -32,6 +33,7 @@ enum class StateFileFault {
   NoDirectory,  // its directory is missing and could not be made
   Lock,         // the lock file could not be opened or locked
   Write,        // the new contents could not replace the file
+  TooLarge,     // the new contents are larger than the reader accepts
 };
 
 struct StateFileUpdate {
@@ -40,11 +42,13 @@ struct StateFileUpdate {
 };
 
 // Makes the directory of `path` when it is missing, takes an exclusive lock
-// on `path` + ".lock" (waiting for another holder), reads the file, and,
-// when `change` returns new contents, replaces the file with them
-// atomically; the lock is released on return. `change` is called once with
-// the file as read, unless a fault comes first.
-StateFileUpdate UpdateStateFile(const std::filesystem::path& path,
+// on `path` + ".lock" (waiting for another holder), reads the file as
+// LoadStateFile does, and, when `change` returns new contents of at most
+// `sizeLimit` bytes, removes the temporary files that killed writers left
+// and replaces the file with them atomically; the lock is released on
+// return. `change` is called once with the file as read, unless a fault
+// comes first. Larger contents are never written: the file stays as it was.
+StateFileUpdate UpdateStateFile(const std::filesystem::path& path, std::size_t sizeLimit,
                                 const std::function<std::optional<std::string>(const LoadedStateFile&)>& change);
 
 }  // namespace morvessa
