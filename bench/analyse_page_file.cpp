@@ -8,7 +8,7 @@
 #include <fstream>
 #include <utility>
 
-#include "app/page_analysis.h"
+#include "page/page_analysis.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

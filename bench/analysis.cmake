@@ -1,7 +1,7 @@
 # The page analysis with its pre-filter, per page size, next to the scan of
 # the whole page; and the helpers of the whole-process and node comparisons.
 add_library(morvessa_bench_pages STATIC bench_pages.cpp)
-target_link_libraries(morvessa_bench_pages PUBLIC morvessa_tools_common)
+target_link_libraries(morvessa_bench_pages PUBLIC morvessa_demo_pages)
 
 morvessa_add_benchmark(page_analysis_bench page_analysis_bench.cpp)
 target_link_libraries(page_analysis_bench PRIVATE morvessa_bench_pages)
@@ -32,7 +32,7 @@ endif()
 
 # The client's printing of a big result's rows, plain and JSON.
 morvessa_add_benchmark(print_rows_bench print_rows_bench.cpp)
-target_link_libraries(print_rows_bench PRIVATE morvessa_bench_pages)
+target_link_libraries(print_rows_bench PRIVATE morvessa_bench_pages morvessa_client_output)
 
 # A helper thread's start while its creator stays busy.
 morvessa_add_benchmark(side_thread_bench side_thread_bench.cpp)

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "textops/gbk.h"
-#include "tools/repair_page.h"
+#include "tools/demo_server/repair_page.h"
 
 namespace morvessa::bench {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/page_analysis.h"
+#include "page/page_analysis.h"
 #include "bench/bench_pages.h"
 #include "platform/codepage/codepage.h"
 #include "textops/gbk.h"

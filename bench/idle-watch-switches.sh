@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 platform=${1:-linux}
 seconds=${3:-60}
-records=$PWD/tools/sample-records.txt
+records=$PWD/tools/demo_server/sample-records.txt
 
 case "$platform" in
   linux)

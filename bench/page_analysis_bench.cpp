@@ -19,8 +19,8 @@
 
 #include <map>
 
-#include "app/entry_slices.h"
-#include "app/page_analysis.h"
+#include "page/entry_slices.h"
+#include "page/page_analysis.h"
 #include "bench/bench_pages.h"
 
 namespace morvessa {

@@ -5,9 +5,9 @@
 
 #include <map>
 
-#include "app/page_analysis.h"
+#include "page/page_analysis.h"
 #include "bench/bench_pages.h"
-#include "tools/row_printer.h"
+#include "tools/query_client/row_printer.h"
 
 namespace morvessa {
 namespace {

@@ -79,7 +79,7 @@ summary=$work/summary.txt
 printf "%-14s %13s %13s %8s %13s %13s %8s\n" page morvessa-query curl ratio "query peak" "curl peak" "B/B" >"$summary"
 
 # The sample record from the stand-in repair server.
-start_server "$work/demo.log" "$build/tools/morvessa-demo-server" --port 0 --records tools/sample-records.txt
+start_server "$work/demo.log" "$build/tools/morvessa-demo-server" --port 0 --records tools/demo_server/sample-records.txt
 "$query" --server "$address" "$lot" "$phone" >/dev/null
 target=$(sed -n 's|^GET \(.*\) -> found$|\1|p' "$work/demo.log" | head -n 1)
 [ -n "$target" ] || { echo "query-vs-curl: the query did not reach the record" >&2; exit 1; }

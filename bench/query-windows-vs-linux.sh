@@ -20,7 +20,7 @@ fi
 lot=R2611020137
 phone=135790
 log=$(mktemp)
-"$linux/tools/morvessa-demo-server" --port 0 --records tools/sample-records.txt >"$log" &
+"$linux/tools/morvessa-demo-server" --port 0 --records tools/demo_server/sample-records.txt >"$log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$log"' EXIT
 for _ in $(seq 50); do

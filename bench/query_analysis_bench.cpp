@@ -4,12 +4,12 @@
 // the page; the complexity fit shows how the time grows with the entries.
 #include <benchmark/benchmark.h>
 
-#include "app/page_analysis.h"
-#include "app/query_command.h"
+#include "page/page_analysis.h"
+#include "query/query_command.h"
 #include "extract/regex_object.h"
 #include "extract/text_between.h"
 #include "textops/gbk.h"
-#include "tools/repair_page.h"
+#include "tools/demo_server/repair_page.h"
 
 namespace morvessa {
 namespace {

@@ -5,8 +5,8 @@
 // the query does; "GbkToUtf16" is the conversion alone.
 #include <benchmark/benchmark.h>
 
-#include "app/page_analysis.h"
-#include "app/query_command.h"
+#include "page/page_analysis.h"
+#include "query/query_command.h"
 #include "extract/regex_object.h"
 #include "platform/codepage/codepage.h"
 #include "textops/gbk.h"

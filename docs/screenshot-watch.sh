@@ -11,7 +11,7 @@ build=${1:-build}
 
 source tests/support/x_demo_session.sh
 records="$work/records.txt"
-cp tools/sample-records.txt "$records"
+cp tools/demo_server/sample-records.txt "$records"
 read -r lot phone < <(first_repair "$records")
 start_demo_server "$build/tools/morvessa-demo-server" "$records"
 start_xvfb 800x500x24

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-records=tools/sample-records.txt
+records=tools/demo_server/sample-records.txt
 
 source tests/support/x_demo_session.sh
 read -r lot phone < <(first_repair "$records")

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "app/main_window.h"
-#include "app/query_command.h"
-#include "app/repair_record.h"
-#include "app/settings_handlers.h"
+#include "query/main_window.h"
+#include "query/query_command.h"
+#include "query/repair_record.h"
+#include "settings/settings_handlers.h"
 #include "platform/http/cancel_token.h"
 #include "textops/text.h"
 

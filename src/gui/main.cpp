@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/query_command.h"
-#include "app/watch_history.h"
+#include "query/query_command.h"
+#include "watch/watch_history.h"
 #include "app/window_events.h"
 #include "gui/qt_translations.h"
 #include "gui/startup.h"

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <limits>
 
-#include "app/phone_input.h"
+#include "query/phone_input.h"
 #include "gui/qt_text.h"
 
 namespace morvessa::gui {

@@ -10,7 +10,7 @@
 // when the box loses the focus.
 #pragma once
 
-#include "app/phone_input.h"
+#include "query/phone_input.h"
 #include "gui/single_line_edit.h"
 
 namespace morvessa::gui {

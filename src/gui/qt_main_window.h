@@ -1,7 +1,7 @@
 // The window operations of the event handlers, carried out on the Qt form.
 #pragma once
 
-#include "app/main_window.h"
+#include "query/main_window.h"
 #include "gui/main_form.h"
 
 namespace morvessa::gui {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/repair_record.h"
+#include "query/repair_record.h"
 #include "platform/http/cancel_token.h"
 #include "textops/text.h"
 

@@ -13,8 +13,8 @@
 #include <limits>
 #include <vector>
 
-#include "app/copy_text.h"
-#include "app/report_columns.h"
+#include "query/copy_text.h"
+#include "query/report_columns.h"
 #include "gui/qt_text.h"
 
 namespace morvessa::gui {

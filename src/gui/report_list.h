@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <functional>
 
-#include "app/repair_record.h"
+#include "query/repair_record.h"
 
 namespace morvessa::gui {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/main_window.h"
-#include "app/query_command.h"
-#include "app/repair_record.h"
+#include "query/main_window.h"
+#include "query/query_command.h"
+#include "query/repair_record.h"
 #include "app/window_events.h"
 #include "gui/main_form.h"
 #include "gui/watch_controller.h"

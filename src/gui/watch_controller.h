@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/main_window.h"
-#include "app/repair_record.h"
-#include "app/watch_session.h"
+#include "query/main_window.h"
+#include "query/repair_record.h"
+#include "watch/watch_session.h"
 #include "gui/main_form.h"
 #include "gui/query_runner.h"
 

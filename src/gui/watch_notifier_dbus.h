@@ -6,7 +6,7 @@
 #include <QtDBus/QDBusInterface>
 #include <memory>
 
-#include "app/watch_notifier.h"
+#include "watch/watch_notifier.h"
 
 namespace morvessa::gui {
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/query_command.h"
-#include "app/watch_history.h"
-#include "app/watch_session.h"
+#include "query/query_command.h"
+#include "watch/watch_history.h"
+#include "watch/watch_session.h"
 #include "app/window_events.h"
 #include "platform/profile/program_directory.h"
 #include "platform/profile/settings_location.h"

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <limits>
 
-#include "app/copy_text.h"
-#include "app/phone_input.h"
-#include "app/report_columns.h"
+#include "query/copy_text.h"
+#include "query/phone_input.h"
+#include "query/report_columns.h"
 #include "textops/gbk.h"
 #include "win/clipboard_win32.h"
 #include "win/dpi_win32.h"

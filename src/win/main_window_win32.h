@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/repair_record.h"
-#include "app/watch_session.h"
+#include "query/main_window.h"
+#include "query/repair_record.h"
+#include "watch/watch_session.h"
 #include "textops/text.h"
 
 namespace morvessa::win {

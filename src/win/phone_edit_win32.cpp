@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/phone_input.h"
+#include "query/phone_input.h"
 #include "win/wide_text_win32.h"
 
 namespace morvessa::win {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/repair_record.h"
+#include "query/repair_record.h"
 #include "platform/http/cancel_token.h"
 #include "textops/text.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/query_command.h"
+#include "query/query_command.h"
 #include "textops/gbk.h"
 #include "win/dpi_win32.h"
 #include "win/main_window_win32.h"

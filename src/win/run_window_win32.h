@@ -2,7 +2,7 @@
 // exit code.
 #pragma once
 
-#include "app/watch_session.h"
+#include "watch/watch_session.h"
 #include "app/window_events.h"
 
 namespace morvessa::win {

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "app/watch_session.h"
+#include "watch/watch_session.h"
 #include "win/main_window_win32.h"
 #include "win/query_worker_win32.h"
 #include "win/watch_notifier_win32.h"

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "app/watch_notifier.h"
+#include "watch/watch_notifier.h"
 
 namespace morvessa::win {
 

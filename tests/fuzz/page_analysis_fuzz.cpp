@@ -1,7 +1,7 @@
 // The page analysis against its contract in app/page_analysis.h, on any
 // page: every summary cell and every entry is text of the page, and every
 // progress text ends with its "。".
-#include "app/page_analysis.h"
+#include "page/page_analysis.h"
 #include "fuzz_support.h"
 #include "platform/codepage/codepage.h"
 #include "textops/gbk.h"

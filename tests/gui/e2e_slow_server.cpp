@@ -12,7 +12,7 @@
 
 #include "support/http_test_server.h"
 #include "textops/gbk.h"
-#include "tools/repair_page.h"
+#include "tools/demo_server/repair_page.h"
 
 int main(int argc, char** argv) {
   long delayMs = 0;

@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <fstream>
 
-#include "app/query_command.h"
-#include "app/settings_handlers.h"
+#include "query/query_command.h"
+#include "settings/settings_handlers.h"
 #include "gui/startup.h"
 #include "modal_watcher.h"
 #include "textops/gbk.h"

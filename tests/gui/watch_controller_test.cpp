@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/failure_text.h"
-#include "app/query_command.h"
-#include "app/watch_history.h"
+#include "query/failure_text.h"
+#include "query/query_command.h"
+#include "watch/watch_history.h"
 #include "gui/qt_main_window.h"
 #include "gui/qt_text.h"
 #include "gui/watch_controller.h"

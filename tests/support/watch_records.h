@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/repair_record.h"
+#include "query/repair_record.h"
 #include "textops/gbk.h"
 
 namespace morvessa::testing {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/query_command.h"
-#include "app/watch_history.h"
+#include "query/query_command.h"
+#include "watch/watch_history.h"
 #include "support/temp_directory.h"
 #include "support/watch_records.h"
 #include "textops/gbk.h"

@@ -1,0 +1,19 @@
+#include "settings/settings_file_write.h"
+
+#include "platform/profile/profile_lines.h"
+#include "platform/profile/profile_storage.h"
+
+namespace morvessa {
+
+bool WriteProfileStrings(const std::filesystem::path& path, std::string_view section, const ProfileEntries& entries) {
+  for (const auto& [key, value] : entries) {
+    if (!IsWritableProfileEntry(section, key, value)) return false;
+  }
+  const LoadedProfileFile file = LoadProfileFile(path);
+  if (file.state == ProfileFileState::Unusable) return false;
+  Text content = file.content;
+  for (const auto& [key, value] : entries) content = SetProfileValue(content, section, key, value);
+  return ReplaceFileAtomically(path, content);
+}
+
+}  // namespace morvessa
