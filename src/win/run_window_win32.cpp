@@ -273,9 +273,11 @@ LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(frame_, kProgressTimer);
         if (startupQuery_ && worker_->Running()) {
           progress_.Show([this] {
-            // Stopped by the user: nothing of the run is shown.
+            // Stopped by the user: nothing of the run is shown, and the
+            // summary line no longer says that it runs.
             worker_->Cancel();
             window_->SetBusy(false);
+            ShowRepairRecord(*window_, CancelledRecord());
             EndStartup();
           });
         }
