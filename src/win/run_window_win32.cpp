@@ -231,12 +231,6 @@ LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       return 0;  // IDOK (Enter) and the rest do nothing
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wParam) == window_->ReportList()) {
-        window_->ShowListMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        return 0;
-      }
-      break;
     case WM_SETCURSOR:
       if (window_->IsBusy()) {
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
