@@ -264,6 +264,11 @@ void Win32MainWindow::ShowMessage(const Text& text, const Text& title) {
   ++modalLoops_;
   MessageBoxW(nullptr, WideFromGbk(text).c_str(), WideFromGbk(title).c_str(), MB_OK | MB_TASKMODAL);
   --modalLoops_;
+  // The box has no owner, and the window it disabled is enabled again only
+  // after the box has gone: nothing takes the activation back, and the keys
+  // (Esc included) would reach no window. The window the box sat over
+  // takes it back, as an owner would.
+  if (IsWindowVisible(frame_) && GetActiveWindow() == nullptr) SetActiveWindow(frame_);
 }
 
 void Win32MainWindow::SetRowBold(int row, bool bold) {
