@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <limits>
 
+#include "gui/accessible_controls.h"
+
 namespace morvessa::gui {
 namespace {
 
@@ -32,6 +34,7 @@ MainForm::MainForm(QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  InstallAccessibleControls();
   setWindowTitle(QStringLiteral("Morvessa(Ostrelle ID:tervolin)"));
   setWindowIcon(ProgramIcon());
   setFixedSize(kClientSize);
@@ -55,6 +58,12 @@ MainForm::MainForm(QWidget* parent)
   statusLabel_->setTextFormat(Qt::PlainText);
   statusLabel_->setWordWrap(true);
   statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  // Screen readers name each edit box by its caption (the caption is its
+  // label, the box is labelled by it), and the list by what it holds.
+  lotCaption_->setBuddy(lotEdit_);
+  phoneCaption_->setBuddy(phoneEdit_);
+  reportList_->setAccessibleName(QStringLiteral("查询结果"));
 
   // The LOT box takes text of any length, from the user and the program.
   lotEdit_->setMaxLength(std::numeric_limits<int>::max());

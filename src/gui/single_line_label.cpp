@@ -4,13 +4,11 @@
 
 namespace morvessa::gui {
 
-SingleLineLabel::SingleLineLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+SingleLineLabel::SingleLineLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+  // Plain text: markup is shown as typed, and no "&" becomes a shortcut.
+  setTextFormat(Qt::PlainText);
   setFocusPolicy(Qt::NoFocus);
-}
-
-void SingleLineLabel::setText(const QString& text) {
-  text_ = text;
-  update();
+  setText(text);
 }
 
 void SingleLineLabel::paintEvent(QPaintEvent* /*event*/) {
@@ -21,7 +19,7 @@ void SingleLineLabel::paintEvent(QPaintEvent* /*event*/) {
   // "&" stays visible; the unbounded width keeps Qt from eliding, so the clip
   // rectangle cuts the caption at the right edge.
   const QRect unbounded(0, 0, QWIDGETSIZE_MAX, height());
-  painter.drawText(unbounded, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+  painter.drawText(unbounded, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
 }  // namespace morvessa::gui

@@ -77,10 +77,13 @@ class QueryController {
     });
   }
 
-  // Stops the query in progress: nothing of it is shown.
+  // Stops the query in progress: nothing of it is shown, and the summary
+  // line no longer says that it runs.
   void cancel() {
+    const bool wasRunning = runner_.running();
     runner_.cancel();
     form_.setBusy(false);
+    if (wasRunning) ShowRepairRecord(window_, CancelledRecord());
   }
 
  private:

@@ -170,6 +170,11 @@ const Text& InputFaultTitle() {
   return kTitle;
 }
 
+const Text& QueryInProgressCaption() {
+  static const Text kCaption = Gbk("正在查询…");
+  return kCaption;
+}
+
 QueryStart StartQuery(MainWindow& window, const Text& server) {
   window.DeleteAllRows();
   window.SetSummaryCaption({});
@@ -180,6 +185,9 @@ QueryStart StartQuery(MainWindow& window, const Text& server) {
   if (phone.size() < 6) return {std::nullopt, RefusedRecord(InputFault::PhoneTooShort), lot, phone};
   Text url = QueryUrl(server, lot, phone);
   if (url.size() > platform::kMaxUrlLength) return {std::nullopt, RefusedRecord(InputFault::TooLong), lot, phone};
+  // The line the run has just emptied says what is going on until the
+  // answer is shown: a server may take up to the time limit.
+  window.SetSummaryCaption(QueryInProgressCaption());
   return {std::move(url), {}, lot, phone};
 }
 
@@ -211,14 +219,14 @@ RepairRecord RecordFromAnswer(Text page, const FetchReport& report) {
   return record;
 }
 
+RepairRecord CancelledRecord() { return FailedRecord({FailureKind::Cancelled, 0, "stopped by the user"}); }
+
 RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds) {
   FetchReport report;
   Text page = FetchPageWithin(bounds, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr,
                               nullptr, &report);
   // A run the user stopped shows nothing, whatever arrived meanwhile.
-  if (bounds.cancel != nullptr && bounds.cancel->Cancelled()) {
-    return FailedRecord({FailureKind::Cancelled, 0, "stopped by the user"});
-  }
+  if (bounds.cancel != nullptr && bounds.cancel->Cancelled()) return CancelledRecord();
   return RecordFromAnswer(std::move(page), report);
 }
 
@@ -228,12 +236,14 @@ void ShowRepairRecord(MainWindow& window, const RepairRecord& record) {
       ShowRepairRecord(window, record.content);
       return;
     case QueryOutcome::NotFound:
+      window.SetSummaryCaption({});  // no longer "正在查询…"
       window.ShowMessage(NotFoundMessage(), QueryFailedTitle());
       return;
     case QueryOutcome::RefusedInput:
       window.ShowMessage(InputFaultMessage(record.inputFault), InputFaultTitle());
       return;
     case QueryOutcome::Failed: {
+      window.SetSummaryCaption({});  // no longer "正在查询…"
       const Failure failure = record.failure.value_or(Failure{});
       if (failure.kind == FailureKind::Cancelled) return;
       window.ShowMessage(FailureMessage(failure), QueryFailedTitle());

@@ -72,13 +72,18 @@ struct QueryStart {
   Text phone;
 };
 
+// The summary line while a query waits for its answer: "正在查询…".
+const Text& QueryInProgressCaption();
+
 // The first steps of a run: empties the list and the summary line (before any
 // check, so that a refused or failed run never leaves another repair's
 // result on screen), then reads the LOT, checks it, reads the phone digits
 // and checks them, each without its surrounding blanks (a LOT of blanks only
 // is empty). Last, inputs that would make the URL longer than
 // platform::kMaxUrlLength are refused (TooLong): such an address is never
-// requested. Shows nothing.
+// requested. When they pass, the summary line says that the query is running
+// (QueryInProgressCaption) until ShowRepairRecord replaces it; a refused
+// input leaves it empty. Shows no message.
 QueryStart StartQuery(MainWindow& window, const Text& server);
 
 // The record an answer gives: `report` is what FetchPageWithin reported and
@@ -94,6 +99,9 @@ QueryStart StartQuery(MainWindow& window, const Text& server);
 //    none yet).
 RepairRecord RecordFromAnswer(Text page, const FetchReport& report);
 
+// The record of a run the user stopped: Failed with kind Cancelled.
+RepairRecord CancelledRecord();
+
 // Fetches `url` within `bounds` and reads the answer. When `bounds.cancel`
 // has been raised by the time the fetch returns, the record is Failed with
 // kind Cancelled, whatever arrived. Safe to call on any thread.
@@ -104,7 +112,10 @@ RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds = {});
 //    running count ("目前共有0条记录" once when there is no entry yet);
 //  - NotFound: the not-found message; RefusedInput: the check's message;
 //  - Failed: one message titled "查询失败" with the kind's sentence and the
-//    detail on a second line; a cancelled run shows nothing.
+//    detail on a second line; a cancelled run (CancelledRecord) shows
+//    nothing.
+// NotFound and Failed (cancelled included) first empty the summary line, so
+// that "正在查询…" never outlives its run.
 void ShowRepairRecord(MainWindow& window, const RepairRecord& record);
 
 // The Found part of ShowRepairRecord: the rows and the summary line of a

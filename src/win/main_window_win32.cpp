@@ -83,19 +83,30 @@ void InsertColumn(HWND list, int index, const Text& caption, int width) {
 // A group box draws its frame and caption only; as the main window clips
 // its children (WS_CLIPCHILDREN), nobody would paint the space between the
 // controls inside it. It paints its own background in the window colour.
-// As the list's parent it also receives the list's custom drawing, which
-// the window (`data`) answers.
+// As the list's parent it also receives what the list sends its parent: the
+// custom drawing, and the context menu request (a right click, the Menu key
+// or Shift+F10 on the list gives WM_CONTEXTMENU with the list as wParam to
+// the list's parent; the group box's default handling passes it on to the
+// main window naming the group box instead, under Wine at least, so the
+// main window cannot tell it came from the list). The window (`data`)
+// answers both.
 LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  auto* window = reinterpret_cast<Win32MainWindow*>(data);
   switch (message) {
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-      const auto* window = reinterpret_cast<const Win32MainWindow*>(data);
       if (header != nullptr && window != nullptr && header->code == NM_CUSTOMDRAW &&
           header->hwndFrom == window->ReportList()) {
         return window->ListCustomDraw(*reinterpret_cast<const NMLVCUSTOMDRAW*>(lParam));
       }
       break;
     }
+    case WM_CONTEXTMENU:
+      if (window != nullptr && reinterpret_cast<HWND>(wParam) == window->ReportList()) {
+        window->ShowListMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: {
       RECT area;
       GetClientRect(group, &area);
@@ -253,6 +264,11 @@ void Win32MainWindow::ShowMessage(const Text& text, const Text& title) {
   ++modalLoops_;
   MessageBoxW(nullptr, WideFromGbk(text).c_str(), WideFromGbk(title).c_str(), MB_OK | MB_TASKMODAL);
   --modalLoops_;
+  // The box has no owner, and the window it disabled is enabled again only
+  // after the box has gone: nothing takes the activation back, and the keys
+  // (Esc included) would reach no window. The window the box sat over
+  // takes it back, as an owner would.
+  if (IsWindowVisible(frame_) && GetActiveWindow() == nullptr) SetActiveWindow(frame_);
 }
 
 void Win32MainWindow::SetRowBold(int row, bool bold) {

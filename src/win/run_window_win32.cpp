@@ -235,12 +235,6 @@ LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       return 0;  // IDOK (Enter) and the rest do nothing
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wParam) == window_->ReportList()) {
-        window_->ShowListMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        return 0;
-      }
-      break;
     case WM_SETCURSOR:
       if (window_->IsBusy()) {
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
@@ -277,9 +271,11 @@ LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(frame_, kProgressTimer);
         if (startupQuery_ && worker_->Running()) {
           progress_.Show([this] {
-            // Stopped by the user: nothing of the run is shown.
+            // Stopped by the user: nothing of the run is shown, and the
+            // summary line no longer says that it runs.
             worker_->Cancel();
             window_->SetBusy(false);
+            ShowRepairRecord(*window_, CancelledRecord());
             EndStartup();
           });
         }

@@ -89,13 +89,11 @@ struct SlowFetch {
   }
 };
 
+// The program's own first steps of a query (inputs checked, the summary line
+// saying that the query runs), with `fetch` in place of the network.
 EventHandlers WithFetch(SlowFetch& fetch) {
   EventHandlers handlers;
-  handlers.startQuery = [](MainWindow& window) {
-    window.DeleteAllRows();
-    window.SetSummaryCaption({});
-    return QueryStart{"http://server/?LOT=" + window.EditText(EditBox::Lot), {}};
-  };
+  handlers.startQuery = [](MainWindow& window) { return morvessa::StartQuery(window, "127.0.0.1:9"); };
   handlers.fetchRecord = [&fetch](const Text& url, const CancelToken& cancel) { return fetch(url, cancel); };
   return handlers;
 }
@@ -168,9 +166,12 @@ class StartupTest : public QObject {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileBusy += form != nullptr && form->isBusy(); });
     ticker.start(10);
+    QString summaryWhileBusy;
     WhenShown(form, [&](MainForm& shown) {
       shown.lotEdit()->setText("R1");
+      shown.phoneEdit()->setText("135790");
       QTest::mouseClick(shown.queryButton(), Qt::LeftButton);
+      summaryWhileBusy = shown.summaryLabel()->text();
       busySeen = shown.isBusy() && !shown.queryButton()->isEnabled() && !shown.autoQueryBox()->isEnabled() &&
                  !shown.lotEdit()->isEnabled() && shown.cursor().shape() == Qt::BusyCursor;
       QTest::mouseClick(shown.queryButton(), Qt::LeftButton);
@@ -185,6 +186,7 @@ class StartupTest : public QObject {
     });
     QCOMPARE(RunMainWindow(handlers, Keeping(form)), 0);
     QVERIFY(busySeen);
+    QCOMPARE(summaryWhileBusy, u"正在查询…"_qs);
     QVERIFY(ticksWhileBusy >= 10);
     QCOMPARE(fetch.calls.load(), 1);
     QCOMPARE(autoClicks, 0);
@@ -203,6 +205,7 @@ class StartupTest : public QObject {
     EventHandlers handlers = WithFetch(fetch);
     WhenShown(form, [&](MainForm& shown) {
       shown.lotEdit()->setText("R1");
+      shown.phoneEdit()->setText("135790");
       QTest::mouseClick(shown.queryButton(), Qt::LeftButton);
       QTest::keyClick(shown.focusWidget(), Qt::Key_Escape);
     });
@@ -248,10 +251,12 @@ class StartupTest : public QObject {
     });
     bool shownFilled = false;
     bool somethingShown = false;
+    QString summaryAfterCancel = u"(not shown)"_qs;
     WhenShown(form, [&](MainForm& shown) {
       shownFilled = shown.autoQueryBox()->isChecked() && shown.lotEdit()->text() == "R1" &&
                     shown.phoneEdit()->text() == "135790" && shown.queryButton()->isEnabled() &&
                     VisibleProgress() == nullptr;
+      summaryAfterCancel = shown.summaryLabel()->text();
       // Give a stray record time to arrive, if any would.
       QTimer::singleShot(200, &shown, [&] {
         somethingShown = QApplication::activeModalWidget() != nullptr || shown.reportList()->rowCount() != 0;
@@ -262,6 +267,7 @@ class StartupTest : public QObject {
     QVERIFY(mainHiddenWithProgress);
     QCOMPARE(progressText, u"正在查询…"_qs);
     QVERIFY(shownFilled);
+    QCOMPARE(summaryAfterCancel, QString());  // no longer "正在查询…"
     QVERIFY(!somethingShown);
     QVERIFY(fetch.sawCancel);
   }
@@ -274,6 +280,7 @@ class StartupTest : public QObject {
     EventHandlers handlers = WithFetch(fetch);
     handlers.windowCreated = [](MainWindow& window) {
       window.SetEditText(EditBox::Lot, "R1");
+      window.SetEditText(EditBox::Phone, "135790");
       return true;
     };
     bool progressSeen = false;

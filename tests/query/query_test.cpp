@@ -255,7 +255,10 @@ TEST(ShowRepairRecordTest, FoundPageWithoutEntriesShowsItsSummaryWithZero) {
   EXPECT_EQ(window.calls, std::vector<std::string>{"SetSummaryCaption"});
 }
 
-TEST(ShowRepairRecordTest, EveryOtherOutcomeShowsOneMessageOrNothing) {
+// Every outcome but a found page ends "正在查询…" with an empty summary line
+// (a refused input never showed it) and shows one message, or nothing when
+// the user stopped the run.
+TEST(ShowRepairRecordTest, EveryOtherOutcomeEmptiesTheLineAndShowsOneMessageOrNothing) {
   RepairRecord notFound;
   notFound.outcome = QueryOutcome::NotFound;
   RepairRecord refused;
@@ -273,15 +276,21 @@ TEST(ShowRepairRecordTest, EveryOtherOutcomeShowsOneMessageOrNothing) {
        {FailureShown(FailureKind::Refused, "Connection refused")}},
       {"server error", RecordFromAnswer("<html/>", Answered(500)),
        {FailureShown(FailureKind::HttpStatus, "HTTP/1.1 500 Whatever")}},
-      {"cancelled", RecordFromAnswer("", FailedWith(FailureKind::Cancelled, 42, "stopped")), {}},
+      {"cancelled", CancelledRecord(), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool wasRunning = c.record.outcome != QueryOutcome::RefusedInput;
     RecordingWindow window;
+    window.caption = wasRunning ? QueryInProgressCaption() : Text();
     ShowRepairRecord(window, c.record);
     EXPECT_EQ(window.messages, c.messages);
-    EXPECT_EQ(window.calls, std::vector<std::string>(c.messages.size(), "ShowMessage"));
+    EXPECT_EQ(window.caption, "");
+    std::vector<std::string> calls(c.messages.size(), "ShowMessage");
+    if (wasRunning) calls.insert(calls.begin(), "SetSummaryCaption");
+    EXPECT_EQ(window.calls, calls);
   }
+  EXPECT_EQ(CancelledRecord().failure->kind, FailureKind::Cancelled);
 }
 
 // --- whole runs -----------------------------------------------------------------
@@ -335,6 +344,45 @@ TEST_F(QueryTest, InputsThatAreRefused) {
     EXPECT_EQ(window_.caption, "");
   }
   EXPECT_EQ(server_.RequestCount(), 0u);
+}
+
+// The summary line says "正在查询…" from the moment the inputs pass until the
+// answer is shown: the result replaces it, a failure or the not-found answer
+// empties it; a refused input never shows it.
+TEST_F(QueryTest, TheSummaryLineSaysTheQueryIsRunningUntilTheAnswerIsShown) {
+  class CaptionLog : public RecordingWindow {
+   public:
+    void SetSummaryCaption(const Text& text) override {
+      RecordingWindow::SetSummaryCaption(text);
+      captions.push_back(text);
+    }
+    std::vector<Text> captions;
+  };
+  PageRecord oneEntry = ThreeEntries();
+  oneEntry.entries.resize(1);
+  const Text running = QueryInProgressCaption();
+  EXPECT_EQ(running, Gbk("正在查询…"));
+  struct Case {
+    std::string name;
+    Text phone, page, statusLine;
+    std::vector<Text> captions;
+  };
+  const std::vector<Case> cases = {
+      {"found", "135790", BuildRepairPage(oneEntry), "HTTP/1.1 200 OK",
+       {"", running, Caption(oneEntry.summary1, oneEntry.summary2, oneEntry.summary3, 1)}},
+      {"not found", "135790", NotFoundAnswer(), "HTTP/1.1 200 OK", {"", running, ""}},
+      {"server error", "135790", "<html/>", "HTTP/1.1 503 Busy", {"", running, ""}},
+      {"phone too short", "13579", "", "HTTP/1.1 200 OK", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(c.page, c.statusLine);
+    CaptionLog window;
+    window.lot = "R2611020137";
+    window.phone = c.phone;
+    QueryCommand(window, Server());
+    EXPECT_EQ(window.captions, c.captions);
+  }
 }
 
 // What the user typed reaches the server as meant, over either HTTP library:
@@ -515,8 +563,10 @@ TEST_F(QueryTest, CancelledRunShowsNothing) {
   EXPECT_EQ(record.failure->kind, FailureKind::Cancelled);
   EXPECT_TRUE(window_.messages.empty());
   EXPECT_TRUE(window_.rows.empty());
+  // The line said "正在查询…" while the run waited, and is empty again.
+  EXPECT_EQ(window_.caption, "");
   EXPECT_EQ(window_.calls, (std::vector<std::string>{"DeleteAllRows", "SetSummaryCaption", "EditText Lot",
-                                                     "EditText Phone"}));
+                                                     "EditText Phone", "SetSummaryCaption", "SetSummaryCaption"}));
 }
 
 TEST_F(QueryTest, EntriesWithoutSummaryMarkersGiveTwelveBlanks) {
