@@ -31,6 +31,3 @@ endif()
 morvessa_add_benchmark(print_rows_bench print_rows_bench.cpp)
 target_link_libraries(print_rows_bench PRIVATE morvessa_bench_pages)
 
-# A helper thread's start while its creator stays busy.
-morvessa_add_benchmark(side_thread_bench side_thread_bench.cpp)
-target_link_libraries(side_thread_bench PRIVATE morvessa_threads)

@@ -58,7 +58,7 @@ const ProgressEntries kAwkwardRows = {
 ProgressEntries ManyRows() {
   ProgressEntries rows;
   for (int i = 0; i < 30'000; ++i) {
-    ProgressEntry row = kAwkwardRows[static_cast<std::size_t>(i) % kAwkwardRows.size()].Copy();
+    ProgressEntry row = kAwkwardRows[static_cast<std::size_t>(i) % kAwkwardRows.size()];
     row.date += " #" + std::to_string(i);
     rows.Append(row);
   }
