@@ -32,13 +32,19 @@ constexpr OpeningFold MakeOpeningFold() {
 constexpr OpeningFold kOpeningFold = MakeOpeningFold();
 
 // Whether the opening starts at `at` (which leaves room for it), ASCII
-// letters in either case.
+// letters in either case. Nearly every place asked about holds one, so all
+// its bytes are compared without a branch: the first 32 in a loop of a fixed
+// length that the compiler turns into vector instructions, then the rest.
 bool OpeningAt(std::string_view page, std::size_t at) {
-  unsigned char differs = 0;
-  for (std::size_t i = 0; i < kOpening.size(); ++i) {
-    differs |= (static_cast<unsigned char>(page[at + i]) | kOpeningFold.bits[i]) ^ static_cast<unsigned char>(kOpening[i]);
-  }
-  return differs == 0;
+  constexpr std::size_t kWhole = kOpening.size() / 16 * 16;
+  const auto differs = [&](std::size_t i) {
+    return static_cast<unsigned char>((static_cast<unsigned char>(page[at + i]) | kOpeningFold.bits[i]) ^
+                                      static_cast<unsigned char>(kOpening[i]));
+  };
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < kWhole; ++i) any |= differs(i);
+  for (std::size_t i = kWhole; i < kOpening.size(); ++i) any |= differs(i);
+  return any == 0;
 }
 
 // Byte offset of the first LF at or after `from`, or npos.

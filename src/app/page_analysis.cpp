@@ -80,6 +80,7 @@ bool EntriesOfSlices(std::string_view page, ProgressEntries& found) {
       if (!reserved) ReserveFor(page.size(), slice->begin, found);
       reserved = true;
     }
+    if (batch.empty()) batch.reserve(std::max(kBatchBytes, piece.size()));  // one block per batch, not a doubling
     batch.append(piece);
   }
   if (!slices.PageFits()) return false;
