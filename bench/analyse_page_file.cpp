@@ -6,7 +6,6 @@
 // Usage: bench-analyse-file FILE
 #include <cstdio>
 #include <fstream>
-#include <utility>
 
 #include "page/page_analysis.h"
 
@@ -29,8 +28,7 @@ int main(int argc, char** argv) {
   page.reserve(static_cast<std::size_t>(size));
   static char block[1 << 16];
   while (in.read(block, sizeof block) || in.gcount() > 0) page.append(block, static_cast<std::size_t>(in.gcount()));
-  // Handed over, as the query hands over the page it fetched.
-  const morvessa::PageContent content = morvessa::AnalysePage(std::move(page));
+  const morvessa::PageContent content = morvessa::AnalysePage(page);
   std::printf("%zu\n", content.entries.size());
   return 0;
 }

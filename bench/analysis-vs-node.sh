@@ -36,7 +36,7 @@ node bench/analysis_node.mjs "${pages[@]}" >"$work/node.txt"
 
 printf "%-10s %8s %14s %14s %8s\n" page entries "ours MB/s" "node MB/s" ratio
 for size in "${sizes[@]}"; do
-  ours=$(jq -r --arg name "BM_AnalysePage/$size/process_time" \
+  ours=$(jq -r --arg name "BM_AnalysePage/$size" \
     '.benchmarks[] | select(.name == $name) | "\(.bytes_per_second) \(.entries)"' "$work/ours.json")
   theirs=$(grep "page-$size.html" "$work/node.txt")
   awk -v size="$size" -v ours="$ours" -v theirs="$theirs" 'BEGIN {
@@ -48,7 +48,7 @@ for size in "${sizes[@]}"; do
     printf "%-10s %8d %14.1f %14.1f %7.2fx\n", label, o[2], o[1] / 1e6, v["MB/s"], o[1] / 1e6 / v["MB/s"]
   }'
 done
-echo "(CPU time; ours: page_analysis_bench BM_AnalysePage, every thread of the process; node: bench/analysis_node.mjs, median of runs; MB = 10^6 bytes)"
+echo "(CPU time; ours: page_analysis_bench BM_AnalysePage; node: bench/analysis_node.mjs, median of runs; MB = 10^6 bytes)"
 
 peak_kib() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p'

@@ -12,9 +12,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")  # sendfile as Linux has it
   add_executable(bench-page-server page_server_posix.cpp)
 endif()
 
-morvessa_add_benchmark(gbk_to_utf8_bench gbk_to_utf8_bench.cpp)
-target_link_libraries(gbk_to_utf8_bench PRIVATE morvessa_bench_pages morvessa_codepage)
-
 add_executable(bench-analyse-file analyse_page_file.cpp)
 target_link_libraries(bench-analyse-file PRIVATE morvessa_core)
 
@@ -34,6 +31,3 @@ endif()
 morvessa_add_benchmark(print_rows_bench print_rows_bench.cpp)
 target_link_libraries(print_rows_bench PRIVATE morvessa_bench_pages morvessa_client_output)
 
-# A helper thread's start while its creator stays busy.
-morvessa_add_benchmark(side_thread_bench side_thread_bench.cpp)
-target_link_libraries(side_thread_bench PRIVATE morvessa_threads)

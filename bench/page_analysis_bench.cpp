@@ -3,9 +3,7 @@
 // equal figures across the sizes mean an equal cost per byte.
 //
 //  - AnalysePage: what the window and the client run; the pre-filter finds
-//    the entries' slices, plain ones are read straight from their bytes and
-//    the engine reads the others; a page of 1 MB or more is read on two
-//    threads (CPU time counts both).
+//    the entries' slices, and the engine reads them a batch at a time.
 //  - WholePageScan: the progress pattern over the whole page, rows read the
 //    same way: what the analysis falls back to for a page the pre-filter
 //    does not fit.
@@ -14,8 +12,6 @@
 //
 // bench/analysis-vs-node.sh sets the AnalysePage figures next to node's.
 #include <benchmark/benchmark.h>
-
-#include <utility>
 
 #include <map>
 
@@ -34,11 +30,8 @@ const Text& Page(std::int64_t bytes) {
   return page;
 }
 
-// CPU time of the whole process: a big page is read on two threads, and the
-// time of both counts.
 void PageSizes(benchmark::internal::Benchmark* bench) {
   bench->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
-  bench->MeasureProcessCPUTime();
 }
 
 void CountBytes(benchmark::State& state, const Text& page) {
@@ -61,26 +54,6 @@ void BM_AnalysePage(benchmark::State& state) {
   CountBytes(state, page);
 }
 BENCHMARK(BM_AnalysePage)->Apply(PageSizes);
-
-// The page handed over, as the query does; it is let go once read. The copy
-// made for each run is not timed.
-void BM_AnalyseHandedOverPage(benchmark::State& state) {
-  const Text& page = Page(state.range(0));
-  std::size_t entries = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Text copy = page;
-    state.ResumeTiming();
-    const PageContent content = AnalysePage(std::move(copy));
-    entries = content.entries.size();
-    benchmark::DoNotOptimize(content);
-  }
-  if (static_cast<int>(entries) != bench::EntriesOfPageOfSize(static_cast<std::size_t>(state.range(0)))) {
-    state.SkipWithError("not every entry was found");
-  }
-  CountBytes(state, page);
-}
-BENCHMARK(BM_AnalyseHandedOverPage)->Apply(PageSizes);
 
 // A page in another layout (no summary row, no entries): the summary
 // markers and the entry openings are searched through all of it.

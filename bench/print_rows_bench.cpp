@@ -30,21 +30,21 @@ class CountingOutput : public tools::ClientOutput {
   std::size_t pieces = 0;
 };
 
-// Arguments: page size, converting threads.
+// Argument: page size.
 void PrintEveryRow(benchmark::State& state, tools::RowForm form) {
   const PageContent& content = ContentOfSize(static_cast<std::size_t>(state.range(0)));
   CountingOutput output;
-  for (auto _ : state) tools::PrintRows(output, "head\n", content.entries, form, "tail\n", static_cast<int>(state.range(1)));
+  for (auto _ : state) tools::PrintRows(output, "head\n", content.entries, form, "tail\n");
   state.SetBytesProcessed(static_cast<std::int64_t>(output.bytes));  // output bytes
   state.counters["rows"] = static_cast<double>(content.entries.size());
   state.counters["pieces"] = benchmark::Counter(static_cast<double>(output.pieces), benchmark::Counter::kAvgIterations);
 }
 
 void BM_PrintPlain(benchmark::State& state) { PrintEveryRow(state, tools::RowForm::Plain); }
-BENCHMARK(BM_PrintPlain)->ArgsProduct({{10'000'000, 100'000'000}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintPlain)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PrintJson(benchmark::State& state) { PrintEveryRow(state, tools::RowForm::Json); }
-BENCHMARK(BM_PrintJson)->ArgsProduct({{10'000'000, 100'000'000}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintJson)->Arg(10'000'000)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace morvessa

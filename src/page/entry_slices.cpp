@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define MORVESSA_ENTRY_SLICES_SSE2 1
-#endif
-
-#include "page/folded_markup.h"
-#include "textops/gbk_round_trip.h"
+#include "textops/gbk.h"
 
 namespace morvessa {
 namespace {
@@ -17,19 +11,49 @@ namespace {
 // In lower case; the search folds the page's ASCII letters to match.
 constexpr std::string_view kOpening = "        <td width=\"20%\" align=\"center\">";
 
-// Two bytes of the opening that are not letters (so case does not change
-// them) and rare in other markup: the search looks for the pair at their
-// distance first and compares the whole opening only where both sit.
-constexpr std::size_t kFirstKey = kOpening.find('<');
-constexpr std::size_t kSecondKey = kOpening.find('%');
-static_assert(kFirstKey < kSecondKey && kSecondKey != std::string_view::npos);
+// A byte of the opening that is no letter (so case does not change it) and
+// rare in other markup: the search jumps from one to the next with memchr
+// and compares the whole opening around it.
+constexpr char kKey = '%';
+constexpr std::size_t kKeyOffset = kOpening.find(kKey);
+static_assert(kKeyOffset != std::string_view::npos);
 
-unsigned char Byte(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
+// For each byte of the opening, 0x20 where it is a letter: OR-ed into the
+// page's byte, it turns an upper-case letter into its lower-case one, and no
+// other byte into a letter.
+struct OpeningFold {
+  unsigned char bits[kOpening.size()] = {};
+};
+constexpr OpeningFold MakeOpeningFold() {
+  OpeningFold fold;
+  for (std::size_t i = 0; i < kOpening.size(); ++i) fold.bits[i] = kOpening[i] >= 'a' && kOpening[i] <= 'z' ? 0x20 : 0;
+  return fold;
+}
+constexpr OpeningFold kOpeningFold = MakeOpeningFold();
 
-constexpr FoldedMarkup<kOpening.size()> kOpeningMarkup(kOpening);
+// Whether the opening starts at `at` (which leaves room for it), ASCII
+// letters in either case. Nearly every place asked about holds one, so all
+// its bytes are compared without a branch: the first 32 in a loop of a fixed
+// length that the compiler turns into vector instructions, then the rest.
+bool OpeningAt(std::string_view page, std::size_t at) {
+  constexpr std::size_t kWhole = kOpening.size() / 16 * 16;
+  const auto differs = [&](std::size_t i) {
+    return static_cast<unsigned char>((static_cast<unsigned char>(page[at + i]) | kOpeningFold.bits[i]) ^
+                                      static_cast<unsigned char>(kOpening[i]));
+  };
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < kWhole; ++i) any |= differs(i);
+  for (std::size_t i = kWhole; i < kOpening.size(); ++i) any |= differs(i);
+  return any == 0;
+}
 
-// Whether the opening starts at `at` (which leaves room for it).
-bool OpeningAt(std::string_view page, std::size_t at) { return kOpeningMarkup.At(page.data() + at); }
+// Byte offset of the first LF at or after `from`, or npos.
+std::size_t FindLineEnd(std::string_view page, std::size_t from) {
+  if (from >= page.size()) return std::string_view::npos;
+  const void* lineEnd = std::memchr(page.data() + from, '\n', page.size() - from);
+  return lineEnd == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - page.data());
+}
 
 // Whether the byte before `at` is a GBK lead byte without its trail byte.
 // Any byte outside 81..FE ends a character (it is a single-byte character or
@@ -37,7 +61,7 @@ bool OpeningAt(std::string_view page, std::size_t at) { return kOpeningMarkup.At
 // bytes 81..FE pairs up, and an odd run leaves its last byte alone.
 bool FollowsLoneLeadByte(std::string_view page, std::size_t at) {
   std::size_t run = 0;
-  while (at > run && IsGbkPairLead(Byte(page, at - run - 1))) ++run;
+  while (at > run && IsGbkPairLead(static_cast<unsigned char>(page[at - run - 1]))) ++run;
   return run % 2 == 1;
 }
 
@@ -49,75 +73,12 @@ std::size_t FindEntryOpening(std::string_view page, std::size_t from) {
   if (page.size() < kOpening.size()) return std::string_view::npos;
   const std::size_t last = page.size() - kOpening.size();  // the last place an opening can start
   std::size_t at = from;
-#if defined(MORVESSA_ENTRY_SLICES_SSE2)
-  // Sixteen places at a time: where the first key byte and the second, at
-  // their distance in the opening, both sit. The loads stay inside the page
-  // because kSecondKey + 16 <= kOpening.size().
-  static_assert(kSecondKey + 16 <= kOpening.size());
-  const __m128i firstKey = _mm_set1_epi8(kOpening[kFirstKey]);
-  const __m128i secondKey = _mm_set1_epi8(kOpening[kSecondKey]);
-  const char* data = page.data();
-  while (at + 16 <= last + 1) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + kFirstKey));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + kSecondKey));
-    auto hits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, firstKey), _mm_cmpeq_epi8(second, secondKey))));
-    while (hits != 0) {
-      const auto bit = static_cast<std::size_t>(__builtin_ctz(hits));
-      if (OpeningAt(page, at + bit)) return at + bit;
-      hits &= hits - 1;
-    }
-    at += 16;
-  }
-#endif
-  // The rest (or everything, without SSE2): jump from one second key byte to
-  // the next.
   while (at <= last) {
-    const void* key = std::memchr(page.data() + at + kSecondKey, kOpening[kSecondKey], last - at + 1);
+    const void* key = std::memchr(page.data() + at + kKeyOffset, kKey, last - at + 1);
     if (key == nullptr) return std::string_view::npos;
-    at = static_cast<std::size_t>(static_cast<const char*>(key) - page.data()) - kSecondKey;
+    at = static_cast<std::size_t>(static_cast<const char*>(key) - page.data()) - kKeyOffset;
     if (OpeningAt(page, at)) return at;
     ++at;
-  }
-  return std::string_view::npos;
-}
-
-std::size_t FindLineEnd(std::string_view page, std::size_t from) {
-  std::size_t at = from;
-#if defined(MORVESSA_ENTRY_SLICES_SSE2)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  while (at + 16 <= page.size()) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page.data() + at));
-    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed));
-    if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-    at += 16;
-  }
-#endif
-  for (; at < page.size(); ++at) {
-    if (page[at] == '\n') return at;
-  }
-  return std::string_view::npos;
-}
-
-std::size_t SafeCut(std::string_view page, std::size_t from) {
-  // The last four line ends found, oldest first.
-  std::size_t lineEnds[4] = {};
-  std::size_t count = 0;
-  std::size_t at = from;
-  while (at < page.size()) {
-    const std::size_t lineEnd = FindLineEnd(page, at);
-    if (lineEnd == std::string_view::npos) break;
-    if (count == 4) {
-      std::copy(lineEnds + 1, lineEnds + 4, lineEnds);
-      count = 3;
-    }
-    lineEnds[count++] = lineEnd;
-    // An opening holds no LF, so one in the three lines lies before their
-    // last LF.
-    if (count == 4 && FindEntryOpening(page.substr(0, lineEnd), lineEnds[0] + 1) == std::string_view::npos) {
-      return lineEnd + 1;
-    }
-    at = lineEnd + 1;
   }
   return std::string_view::npos;
 }

@@ -1,6 +1,10 @@
 // Where the progress entries of a result page can be, found on the page's GBK
 // bytes alone, so that the regular-expression engine only reads those parts.
 //
+// Without it, the engine would read the whole page converted to UTF-16: for a
+// large page, twice the page's size of memory more and several times the
+// time, growing faster than the page.
+//
 // Every match of the progress pattern starts with the date cell's opening
 // (EntryOpening: eight blanks and the cell's opening tag; ASCII letter case
 // ignored, as the pattern ignores it) and ends before the fourth LF from
@@ -35,20 +39,6 @@ std::string_view EntryOpening();
 // ignored; std::string_view::npos when there is none.
 std::size_t FindEntryOpening(std::string_view page, std::size_t from);
 
-// Byte offset of the first LF at or after `from`; std::string_view::npos when
-// there is none. Sixteen bytes at a time without a call: the lines of a
-// result page are short, and its readers look for line ends several times
-// for every entry.
-std::size_t FindLineEnd(std::string_view page, std::size_t from);
-
-// The first offset at or after `from` where the page can be cut in two
-// whose slices, walked apart, give the slices of the whole page: just after
-// an LF, with no opening in the three lines before it. No match can then
-// cross the cut (a match holds three LFs after its opening), and the walk
-// after the cut starts clean (an LF is a whole character). npos when there
-// is no such place.
-std::size_t SafeCut(std::string_view page, std::size_t from);
-
 // A piece of the page: bytes [begin, end). `end` is just after an LF, or the
 // page's size.
 struct PageSlice {
@@ -57,9 +47,8 @@ struct PageSlice {
 };
 
 // Walks a page's slices from first to last. The page must outlive the
-// object. Each call to Next costs time in proportion to the bytes it passes
-// over (the walk over the whole page is linear, however the openings and
-// lines are laid out).
+// object. The walk over the whole page is linear, however the openings and
+// lines are laid out: no line is searched twice.
 class EntrySlices {
  public:
   explicit EntrySlices(std::string_view page) : page_(page) {}
@@ -82,7 +71,7 @@ class EntrySlices {
   std::size_t nextOpening_ = 0;  // where the search for the next opening goes on
   bool fits_ = true;
   // Line ends already found, oldest first: offsets of LF bytes, all checked.
-  // Openings that share lines share these, so no line is searched twice.
+  // Openings that share lines share these.
   std::size_t lineEnds_[4] = {};
   std::size_t lineEndCount_ = 0;
   std::size_t lineEndSearchFrom_ = 0;  // the next LF search starts here

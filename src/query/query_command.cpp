@@ -204,7 +204,7 @@ RepairRecord RecordFromAnswer(Text page, const FetchReport& report) {
     return FailedRecord({FailureKind::HttpStatus, report.status, report.statusLine});
   }
   const std::size_t pageBytes = page.size();
-  record.content = AnalysePage(std::move(page));  // the entries keep the page
+  record.content = AnalysePage(page);
   // Without an engine no entry can be found: say so rather than show the
   // summary of a repair without its progress, or call the page unreadable.
   if (record.content.entries.empty() && platform::AvailableRegexBackend() == platform::RegexBackend::None) {

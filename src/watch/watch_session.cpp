@@ -184,7 +184,7 @@ std::vector<bool> WatchSession::FreshEntries(const RepairRecord& record, Progres
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (!fresh[i]) continue;
     // The newest is the one with the latest date; of equal dates, the last.
-    if (newest != nullptr && (added == 0 || !(entries[i].date < newest->date))) *newest = entries[i].Copy();
+    if (newest != nullptr && (added == 0 || !(entries[i].date < newest->date))) *newest = entries[i];
     ++added;
   }
   return fresh;

@@ -184,7 +184,7 @@ ProgressEntries KeptEntries(const ProgressEntries& entries, std::size_t* firstKe
   }
   if (firstKept != nullptr) *firstKept = first;
   ProgressEntries kept;
-  for (std::size_t i = first; i < entries.size(); ++i) kept.Append(KeptEntry(entries[i]));
+  for (std::size_t i = first; i < entries.size(); ++i) kept.Append(KeptEntry(entries[i]).Copy());
   return kept;
 }
 

@@ -10,7 +10,6 @@
 #include "extract/text_between.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
-#include "platform/memory/large_pages.h"
 #include "web/charset.h"
 #include "web/cookies.h"
 #include "web/fetch_bounds.h"
@@ -150,7 +149,6 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
   }
   std::string& body = answer.body;
   body.reserve(declared ? *declared : kInitialBodyRoom);
-  platform::PreferLargePages(body.data(), body.capacity());
   for (;;) {
     if ((answer.failure = limits.StopReason())) break;
     std::size_t count;
@@ -161,14 +159,9 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
       count = request.Read(reinterpret_cast<std::uint8_t*>(probe), sizeof probe);
       answer.firstNul = FirstNul(answer.firstNul, probe, count, body.size());
       body.append(probe, count);
-      // More than the room made: the append moved the body to a larger block.
-      if (count > 0) platform::PreferLargePages(body.data(), body.capacity());
     } else {
       const std::size_t start = body.size();
       const std::size_t room = std::min(kReadSize, body.capacity() - start);
-      // Memory for the stretch comes in one step, not page by page; only as
-      // the answer arrives, so a length declared but never sent costs none.
-      platform::ProvideNow(body.data() + start, room);
       body.resize(start + room);
       count = request.Read(reinterpret_cast<std::uint8_t*>(body.data() + start), body.size() - start);
       body.resize(start + count);

@@ -1,5 +1,6 @@
 // The page analysis against its contract in app/page_analysis.h, on any
-// page: every summary cell and every entry is text of the page, and every
+// page: its entries are those of the progress pattern run over the whole
+// page, every summary cell and every entry is text of the page, and every
 // progress text ends with its "。".
 #include "page/page_analysis.h"
 #include "fuzz_support.h"
@@ -14,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PageContent content = AnalysePage(page);
 
   for (const Text& cell : content.summary) FUZZ_CHECK(page.find(cell) != Text::npos);
-  // A page handed over keeps its entries as places in it: the same entries.
-  FUZZ_CHECK(AnalysePage(Text(page)) == content);
+  FUZZ_CHECK(content.entries == WholePageEntries(page));
   // The entries went through UTF-16; only a page that survives that trip
   // holds them byte for byte.
   const bool comparable = platform::Utf16ToGbk(platform::GbkToUtf16(page)) == page;

@@ -46,8 +46,6 @@ void ExpectSameEntries(const Text& page) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(actual[i], expected[i]) << "entry " << i << " of\n" << Printable(page.size() < 4000 ? page : "(large)");
   }
-  // A page handed over gives the same.
-  ASSERT_EQ(AnalysePage(Text(page)).entries, expected);
 }
 
 const Text kOpening(EntryOpening());
@@ -103,10 +101,9 @@ TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanOnTrickyPages) {
   }
 }
 
-// Many entries (4 MB of them), so that the slices fill many batches, room for
-// the entries is made from the density first seen and the page is read in
-// two halves whose entries are joined, with the markup written in varying
-// letter case and a few entries the pattern rejects.
+// Many entries (4 MB of them), so that the slices fill many batches and room
+// for the entries is made from the density first seen, with the markup
+// written in varying letter case and a few entries the pattern rejects.
 Text BigPage(unsigned seed) {
   std::mt19937 random(seed);
   Text page = "<html>\r\n";
@@ -125,55 +122,10 @@ TEST(PageAnalysisSlicesTest, MatchesTheWholePageScanAcrossBatches) {
   const Text page = BigPage(7);
   ASSERT_TRUE(PageFitsSlices(page));
   ExpectSameEntries(page);
-  // Openings on every line around the middle leave the halves' cut to be
-  // made further on.
+  // Openings on every line around the middle, which merge into one slice.
   Text dense = page.substr(0, page.size() / 2);
   for (int i = 0; i < 1000; ++i) dense += kOpening + Gbk("第") + std::to_string(i) + "</td>\r\n";
   ExpectSameEntries(dense + page.substr(page.size() / 2));
-}
-
-// Where SafeCut may cut: just after an LF with no opening in the three lines
-// before it.
-TEST(PageAnalysisSlicesTest, SafeCutLeavesTheLinesOfAnEntryTogether) {
-  const Text line = "x\r\n";
-  // Five lines, the opening on the first, the match ending on the fourth.
-  const Text entry = Entry("d", Gbk("甲。"));
-  const std::size_t afterFourthLine = entry.rfind("        </td>");
-  const struct {
-    const char* name;
-    Text page;
-    std::size_t from;
-    std::size_t cut;
-  } cases[] = {
-      {"plain lines", line + line + line + line + line, 0, 4 * line.size()},
-      {"inside an entry, after its match", entry + line, 0, afterFourthLine},
-      {"from inside a line", line + line + line + line + line, 1, 4 * line.size()},
-      {"from past the first line", line + line + line + line + line, 3, 5 * line.size()},
-      {"an opening on every line", kOpening + "\n" + kOpening + "\n" + kOpening + "\n" + kOpening + "\n",
-       0, std::string_view::npos},
-      {"no line end", "x", 0, std::string_view::npos},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(SafeCut(c.page, c.from), c.cut);
-  }
-}
-
-// The line-end search goes sixteen bytes at a time, then byte by byte: an
-// LF on either side of a block's edge, in the tail, or none at all.
-TEST(PageAnalysisSlicesTest, FindLineEndAcrossBlocksAndTail) {
-  const Text forty(40, 'x');
-  const struct {
-    std::size_t lineFeed;  // where the one LF goes; npos: none
-    std::size_t from;
-  } cases[] = {{0, 0}, {15, 0}, {16, 0}, {17, 3}, {31, 16}, {32, 20}, {39, 0}, {39, 39}, {std::string_view::npos, 0}};
-  for (const auto& c : cases) {
-    Text page = forty;
-    if (c.lineFeed != std::string_view::npos) page[c.lineFeed] = '\n';
-    EXPECT_EQ(FindLineEnd(page, c.from), c.lineFeed) << c.lineFeed << " from " << c.from;
-  }
-  EXPECT_EQ(FindLineEnd("a\nb", 2), std::string_view::npos) << "an LF before `from` does not count";
-  EXPECT_EQ(FindLineEnd("", 0), std::string_view::npos);
 }
 
 // Random pages put together from pieces of the entry's markup, line ends,

@@ -1,11 +1,6 @@
 #include "tools/query_client/json_text.h"
 
-#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace morvessa::tools {
 namespace {
@@ -13,18 +8,6 @@ namespace {
 bool NeedsEscape(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F || c == '"' || c == '\\';
-}
-
-// Whether one of the eight bytes of `block` needs an escape: a byte below
-// 0x20, 0x7F, '"' or '\\' (bytes of 0x80 and more never do).
-bool BlockNeedsEscape(std::uint64_t block) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const std::uint64_t ascii = ~block & kHighs;  // the high bit of each byte below 0x80
-  const std::uint64_t below20 = (block & ~kHighs) + kOnes * (0x80 - 0x20);  // high bit clear: low 7 bits < 0x20
-  return ((~below20 & ascii) | hasZero(block ^ (kOnes * '"')) | hasZero(block ^ (kOnes * '\\')) |
-          hasZero(block ^ (kOnes * 0x7F))) != 0;
 }
 
 char* WriteEscaped(char c, char* out) {
@@ -50,26 +33,8 @@ char* WriteEscaped(char c, char* out) {
 
 }  // namespace
 
-// Sixteen bytes at a time where the processor allows, then eight, while
-// none of them needs an escape.
 std::size_t JsonPlainPrefix(std::string_view utf8) {
   std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= utf8.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + i));
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);  // below 0x20
-    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                       _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
-    const __m128i escaped = _mm_or_si128(_mm_or_si128(control, marks), _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)));
-    if (const int found = _mm_movemask_epi8(escaped); found != 0) {
-      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-    }
-  }
-#endif
-  for (std::uint64_t block; i + 8 <= utf8.size(); i += 8) {
-    std::memcpy(&block, utf8.data() + i, sizeof block);
-    if (BlockNeedsEscape(block)) break;
-  }
   while (i < utf8.size() && !NeedsEscape(utf8[i])) ++i;
   return i;
 }

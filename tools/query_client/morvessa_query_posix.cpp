@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory/large_pages.h"
 #include "tools/query_client/query_client.h"
 
 namespace {
@@ -27,24 +26,6 @@ morvessa::CancelToken stopRequested;
 
 void RequestStop(int) { stopRequested.Cancel(); }
 
-// The heap room one query takes in large pages at once: an answer at the
-// fetch's size bound (256 MB) and what is made from it.
-constexpr std::size_t kOneQueryHeapBytes = std::size_t{512} << 20;
-
-// One query that holds a big answer and then the rows made from it: its
-// memory comes from one heap in large pages, and memory given back stays
-// there, so that the rows are made in the pages the answer took instead of
-// in fresh ones (each fresh small page costs a fault, and more resident
-// memory). Not for --watch, which runs for days and should give memory back
-// between checks. Only the cost of memory changes, never what the program
-// does.
-void UseLargePagesForOneQuery(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg.rfind("--watch", 0) == 0) return;
-  }
-  morvessa::platform::UseOneLargePageHeap(kOneQueryHeapBytes);
-}
-
 // Sanitizer builds end the process normally, so that the leak check runs.
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVESSA_LEAK_CHECKED 1
@@ -56,7 +37,7 @@ void UseLargePagesForOneQuery(const std::vector<std::string>& args) {
 
 // Ends the process with `status` once the output is out. Nothing left at
 // this point needs an orderly end: the output and any state file are written
-// and closed, and what the exit handlers would do (give back the heap and
+// and closed, and what the exit handlers would do (give back the memory and
 // the regular-expression engine's code, the TLS library's cleanup of its
 // tables) is undone by the end of the process anyway.
 [[noreturn]] void EndProcess(int status) {
@@ -73,7 +54,6 @@ void UseLargePagesForOneQuery(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  UseLargePagesForOneQuery(args);
   struct sigaction action {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);

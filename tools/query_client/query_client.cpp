@@ -60,7 +60,7 @@ const ProgressEntries& ShownRows(const RepairRecord& record) {
 void PrintPlain(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
   std::string head;
   if (window.Caption()) head = GbkToUtf8(*window.Caption()) + "\n";
-  PrintRows(output, head, ShownRows(record), RowForm::Plain, "", RowPrintingThreads());
+  PrintRows(output, head, ShownRows(record), RowForm::Plain, "");
 }
 
 void PrintJson(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
@@ -82,7 +82,7 @@ void PrintJson(const ConsoleWindow& window, const RepairRecord& record, ClientOu
     tail += "null";
   }
   tail += "}\n";
-  PrintRows(output, head, ShownRows(record), RowForm::Json, tail, RowPrintingThreads());
+  PrintRows(output, head, ShownRows(record), RowForm::Json, tail);
 }
 
 int StatusOf(const RepairRecord& record) {

@@ -51,11 +51,10 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // never yields more than one UTF-16 unit, nor a unit more than three bytes.
 constexpr std::size_t MaxUtf8BytesOfGbk(std::size_t gbkBytes) { return 3 * gbkBytes; }
 
-// Writes Utf16ToUtf8(GbkToUtf16(gbk)) to `out` without the UTF-16 text in
-// between, and returns the end of what it wrote. `out` must have room for
-// MaxUtf8BytesOfGbk(gbk.size()) bytes; the bytes of that room after the end
-// may be overwritten too. For output made of many texts (the rows of a
-// result), which then needs no string of its own for each.
+// Writes Utf16ToUtf8(GbkToUtf16(gbk)) to `out` and returns the end of what
+// it wrote. `out` must have room for MaxUtf8BytesOfGbk(gbk.size()) bytes.
+// For output made of many texts (the rows of a result), which then needs no
+// string of its own for each.
 char* WriteGbkAsUtf8(std::string_view gbk, char* out);
 
 }  // namespace morvessa::platform

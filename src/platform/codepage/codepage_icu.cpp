@@ -13,10 +13,6 @@
 #include <optional>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/gbk_tables.h"
 #include "platform/codepage/icu_converter.h"
@@ -65,28 +61,20 @@ std::u16string IcuToUtf16(CodePage codePage, std::string_view input) {
 }
 
 // Markup is mostly ASCII: widens the leading run of bytes below 0x80 of
-// `bytes` into `out`, sixteen at a time where the processor allows, and
-// returns its length (0 when the first byte is 0x80 or more).
+// `bytes` into `out` and returns its length (0 when the first byte is 0x80
+// or more). Blocks of sixteen bytes are checked and widened whole, loops of
+// a fixed length that the compiler turns into vector instructions.
 std::size_t WidenAsciiRun(const unsigned char* bytes, std::size_t size, char16_t* out) {
+  constexpr std::size_t kBlock = 16;
   std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  while (i + 16 <= size) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    if (_mm_movemask_epi8(block) != 0) break;  // a byte with its high bit set
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(block, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(block, zero));
-    i += 16;
+  while (i + kBlock <= size) {
+    unsigned char high = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) high |= bytes[i + k];
+    if (high >= 0x80) break;
+    for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = bytes[i + k];
+    i += kBlock;
   }
-#endif
-  while (i + 8 <= size) {
-    std::uint64_t block;
-    std::memcpy(&block, bytes + i, sizeof block);
-    if ((block & 0x8080808080808080ULL) != 0) break;
-    for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char16_t>(bytes[i + k]);
-    i += 8;
-  }
-  for (; i < size && bytes[i] < 0x80; ++i) out[i] = static_cast<char16_t>(bytes[i]);
+  for (; i < size && bytes[i] < 0x80; ++i) out[i] = bytes[i];
   return i;
 }
 
@@ -104,9 +92,10 @@ std::size_t SegmentForIcuEnd(const unsigned char* bytes, std::size_t size, std::
 // (single high bytes, undefined pairs, a lone lead byte at the end) is handed
 // to ICU as a whole segment that ends before the next byte below 0x40: such a
 // byte is never a trail byte, so ICU's reading of the segment is the same as
-// its reading of the whole text.
-std::u16string FastGbkToUtf16(std::string_view gbk) {
-  std::u16string out(gbk.size(), u'\0');
+// its reading of the whole text. `out` is overwritten (a buffer reused for
+// many texts keeps its memory).
+void DecodeGbk(std::string_view gbk, std::u16string& out) {
+  out.resize(gbk.size());  // never more units than bytes, but for ICU's segments
   std::size_t written = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
   const std::size_t size = gbk.size();
@@ -135,7 +124,6 @@ std::u16string FastGbkToUtf16(std::string_view gbk) {
     i = end;
   }
   out.resize(written);
-  return out;
 }
 
 // Well-formed UTF-8 has one reading only, so it is decoded here, without
@@ -197,13 +185,19 @@ std::optional<std::size_t> DecodeWellFormedUtf8(std::string_view utf8, char16_t*
   return written;
 }
 
-// Writes a unit that is not a surrogate as UTF-8, its bytes only; returns
-// the end.
+// Writes a unit that is not a surrogate as UTF-8; returns the end.
 char* WriteBmpUnit(char16_t unit, char* out) {
-  const std::uint32_t packed = PackedUtf8(unit);
-  const std::size_t count = packed >> 24;
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(packed >> (8 * i));
-  return out + count;
+  if (unit < 0x80) {
+    *out++ = static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (unit >> 6));
+    *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xE0 | (unit >> 12));
+    *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+  }
+  return out;
 }
 
 // Writes `utf16` as UTF-8 (at most three bytes a unit) and returns the end. A
@@ -225,28 +219,6 @@ char* WriteUtf8(std::u16string_view utf16, char* out) {
     }
   }
   return out;
-}
-
-// Copies the leading run of bytes below 0x80 of `bytes` to `out` and returns
-// its length. Sixteen bytes go at a time where the processor allows, the
-// last block whole, so up to fifteen bytes after the run may be written too
-// (later output overwrites them; the caller's room covers them).
-std::size_t CopyAsciiRun(const unsigned char* bytes, std::size_t size, char* out) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  while (i + 16 <= size) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
-    const int high = _mm_movemask_epi8(block);  // one bit per byte with its high bit set
-    if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-    i += 16;
-  }
-#endif
-  while (i < size && bytes[i] < 0x80) {
-    out[i] = static_cast<char>(bytes[i]);
-    ++i;
-  }
-  return i;
 }
 
 std::u16string ComposeNfc(std::u16string_view input) {
@@ -374,41 +346,19 @@ int CopyOut(const std::basic_string<Unit>& converted, Unit* out, int outCapacity
 
 }  // namespace
 
-std::u16string GbkToUtf16(std::string_view gbk) { return FastGbkToUtf16(gbk); }
-
-// The same reading of the bytes as FastGbkToUtf16 (ASCII as it is, pairs by
-// the tables, the rest by ICU in the same segments), each character written
-// as UTF-8 at once.
-char* WriteGbkAsUtf8(std::string_view gbk, char* out) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
-  const std::size_t size = gbk.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned char b = bytes[i];
-    if (b < 0x80) {
-      const std::size_t ascii = CopyAsciiRun(bytes + i, size - i, out);
-      i += ascii;
-      out += ascii;
-      continue;
-    }
-    // A run of double-byte characters, the bulk of a Chinese text. Each is
-    // stored as four bytes: the two bytes of the pair leave room for six.
-    const std::size_t runStart = i;
-    while (i + 1 < size && bytes[i] >= 0x80) {
-      const std::uint32_t utf8 = GbkDecodeAsUtf8(bytes[i], bytes[i + 1]);
-      if (utf8 == 0) break;
-      std::memcpy(out, &utf8, sizeof utf8);
-      out += utf8 >> 24;
-      i += 2;
-    }
-    if (i != runStart) continue;
-    const std::size_t end = SegmentForIcuEnd(bytes, size, i);
-    out = WriteUtf8(IcuToUtf16(CodePage::Gbk, gbk.substr(i, end - i)), out);
-    i = end;
-  }
+std::u16string GbkToUtf16(std::string_view gbk) {
+  std::u16string out;
+  DecodeGbk(gbk, out);
   return out;
 }
 
+// The texts printed one after another (the cells of the rows) are decoded
+// into one buffer of the thread's, then written as UTF-8.
+char* WriteGbkAsUtf8(std::string_view gbk, char* out) {
+  thread_local std::u16string units;
+  DecodeGbk(gbk, units);
+  return WriteUtf8(units, out);
+}
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out(utf8.size(), u'\0');

@@ -23,21 +23,8 @@ inline constexpr std::size_t kGbkEncodeTableSize = 65536;
 
 constexpr bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
-// The UTF-8 form of a unit that is not a surrogate, packed in one value:
-// its bytes from the lowest byte up, their count in the highest byte. Stored
-// whole (four bytes), it writes the character and one or more bytes that the
-// next output overwrites.
-constexpr std::uint32_t PackedUtf8(char16_t unit) {
-  if (unit < 0x80) return std::uint32_t{unit} | 1u << 24;
-  if (unit < 0x800) return (0xC0u | (unit >> 6)) | (0x80u | (unit & 0x3Fu)) << 8 | 2u << 24;
-  return (0xE0u | (unit >> 12)) | (0x80u | ((unit >> 6) & 0x3Fu)) << 8 | (0x80u | (unit & 0x3Fu)) << 16 | 3u << 24;
-}
-
 // Row (lead byte - kGbkFirstLead) * 256 + trail byte: the unit, or 0.
 extern const char16_t kGbkDecodeTable[kGbkDecodeTableSize];
-// The same rows: the decode table's unit in UTF-8 as PackedUtf8 gives it,
-// or 0 where that unit is 0 or a surrogate. See GbkDecodeAsUtf8.
-extern const std::uint32_t kGbkDecodeUtf8Table[kGbkDecodeTableSize];
 // Indexed by the UTF-16 unit: see GbkEncode.
 extern const std::uint16_t kGbkEncodeTable[kGbkEncodeTableSize];
 
@@ -53,13 +40,5 @@ inline char16_t GbkDecode(unsigned char lead, unsigned char trail) {
 // a character the code page lacks, a surrogate included), else lead byte *
 // 256 + trail byte. Never 0.
 inline std::uint16_t GbkEncode(char16_t unit) { return kGbkEncodeTable[unit]; }
-
-// GbkDecode(lead, trail) in UTF-8 as PackedUtf8 gives it, or 0 where
-// GbkDecode gives 0 (or a surrogate): printing writes UTF-8 and needs no
-// UTF-16 in between.
-inline std::uint32_t GbkDecodeAsUtf8(unsigned char lead, unsigned char trail) {
-  if (lead < kGbkFirstLead || lead > kGbkLastLead) return 0;
-  return kGbkDecodeUtf8Table[(lead - kGbkFirstLead) * std::size_t{256} + trail];
-}
 
 }  // namespace morvessa::platform

@@ -143,12 +143,6 @@ bool Write(const std::filesystem::path& path, const DecodeTable& decode, const E
     WriteArray(out, "const char16_t kGbkDecodeTable[kGbkDecodeTableSize]",
                std::vector<char16_t>(decode.begin(), decode.end()));
     out << "\n";
-    std::vector<std::uint32_t> decodeUtf8(decode.size());
-    std::transform(decode.begin(), decode.end(), decodeUtf8.begin(), [](char16_t unit) {
-      return unit == u'\0' || IsSurrogate(unit) ? 0 : PackedUtf8(unit);
-    });
-    WriteArray(out, "const std::uint32_t kGbkDecodeUtf8Table[kGbkDecodeTableSize]", decodeUtf8);
-    out << "\n";
     WriteArray(out, "const std::uint16_t kGbkEncodeTable[kGbkEncodeTableSize]",
                std::vector<std::uint16_t>(encode.begin(), encode.end()));
     out << "\n}  // namespace morvessa::platform\n";

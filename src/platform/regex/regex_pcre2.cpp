@@ -37,10 +37,6 @@
 
 #include "platform/regex/regex_dialect.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace morvessa::platform {
 namespace {
 
@@ -87,16 +83,16 @@ bool IsTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 
 // True when the subject holds a surrogate unit.
 bool ContainsSurrogate(std::u16string_view subject) {
+  // A surrogate is a unit whose top five bits are 11011. Blocks of sixteen
+  // units are checked whole, a loop of a fixed length that the compiler turns
+  // into vector instructions.
+  constexpr std::size_t kBlock = 16;
   std::size_t i = 0;
-#if defined(__SSE2__)
-  // Eight units at a time: a surrogate is a unit whose top five bits are 11011.
-  const __m128i topBits = _mm_set1_epi16(static_cast<short>(0xF800));
-  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
-  for (; i + 8 <= subject.size(); i += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subject.data() + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, topBits), surrogate)) != 0) return true;
+  for (; i + kBlock <= subject.size(); i += kBlock) {
+    unsigned found = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) found |= (subject[i + k] & 0xF800) == 0xD800 ? 1u : 0u;
+    if (found != 0) return true;
   }
-#endif
   for (; i < subject.size(); ++i) {
     if ((subject[i] & 0xF800) == 0xD800) return true;
   }

@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "textops/gbk.h"
@@ -18,10 +14,7 @@ namespace {
 
 class RecordingOutput : public ClientOutput {
  public:
-  void Out(std::string_view utf8) override {
-    if (std::this_thread::get_id() != caller_) otherThread = true;
-    pieces.emplace_back(utf8);
-  }
+  void Out(std::string_view utf8) override { pieces.emplace_back(utf8); }
   void Err(std::string_view utf8) override { ADD_FAILURE() << utf8; }
 
   std::string Whole() const {
@@ -31,10 +24,6 @@ class RecordingOutput : public ClientOutput {
   }
 
   std::vector<std::string> pieces;
-  bool otherThread = false;
-
- private:
-  std::thread::id caller_ = std::this_thread::get_id();
 };
 
 // What a row looks like, converted one cell at a time.
@@ -69,7 +58,7 @@ const ProgressEntries kAwkwardRows = {
 ProgressEntries ManyRows() {
   ProgressEntries rows;
   for (int i = 0; i < 30'000; ++i) {
-    ProgressEntry row = kAwkwardRows[static_cast<std::size_t>(i) % kAwkwardRows.size()].Copy();
+    ProgressEntry row = kAwkwardRows[static_cast<std::size_t>(i) % kAwkwardRows.size()];
     row.date += " #" + std::to_string(i);
     rows.Append(row);
   }
@@ -80,58 +69,22 @@ TEST(RowPrinterTest, PrintsWhatConvertingRowByRowGivesInFewLargePieces) {
   const ProgressEntries none;
   const ProgressEntries many = ManyRows();
   for (const RowForm form : {RowForm::Plain, RowForm::Json}) {
-    for (const int threads : {1, 2}) {
-      for (const ProgressEntries* rows : {&none, &kAwkwardRows, &many}) {
-        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", " << threads << " threads, "
-                                        << rows->size() << " rows");
-        RecordingOutput output;
-        PrintRows(output, "head\n", *rows, form, "tail\n", threads);
-        EXPECT_EQ(output.Whole(), RowByRow("head\n", *rows, form, "tail\n"));
-        EXPECT_FALSE(output.otherThread);
-        ASSERT_FALSE(output.pieces.empty());
-        for (std::size_t i = 0; i + 1 < output.pieces.size(); ++i) EXPECT_GE(output.pieces[i].size(), 64u << 10) << i;
-        if (rows == &many) {
-          EXPECT_GE(output.pieces.size(), 10u);
-        }
+    for (const ProgressEntries* rows : {&none, &kAwkwardRows, &many}) {
+      SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", " << rows->size() << " rows");
+      RecordingOutput output;
+      PrintRows(output, "head\n", *rows, form, "tail\n");
+      EXPECT_EQ(output.Whole(), RowByRow("head\n", *rows, form, "tail\n"));
+      ASSERT_FALSE(output.pieces.empty());
+      for (std::size_t i = 0; i + 1 < output.pieces.size(); ++i) EXPECT_GE(output.pieces[i].size(), 64u << 10) << i;
+      if (rows == &many) {
+        EXPECT_GE(output.pieces.size(), 10u);
       }
     }
   }
 }
 
-// A second thread that the machine holds back never holds up the output:
-// here it is held until the output is complete, so the calling thread makes
-// every piece, the helper's included.
-TEST(RowPrinterTest, AHeldBackHelperNeverHoldsUpTheOutput) {
-  const ProgressEntries many = ManyRows();
-  for (const RowForm form : {RowForm::Plain, RowForm::Json}) {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool printed = false;
-    class SignallingOutput : public RecordingOutput {
-     public:
-      explicit SignallingOutput(std::function<void()> onTail) : onTail_(std::move(onTail)) {}
-      void Out(std::string_view utf8) override {
-        RecordingOutput::Out(utf8);
-        if (utf8.ends_with("tail\n")) onTail_();
-      }
-     private:
-      std::function<void()> onTail_;
-    } output([&] {
-      const std::lock_guard lock(mutex);
-      printed = true;
-      done.notify_all();
-    });
-    const auto holdUntilPrinted = [&] {
-      std::unique_lock lock(mutex);
-      done.wait(lock, [&] { return printed; });
-    };
-    PrintRows(output, "head\n", many, form, "tail\n", 2, holdUntilPrinted);
-    EXPECT_EQ(output.Whole(), RowByRow("head\n", many, form, "tail\n"));
-  }
-}
-
 // An output that fails (a closed pipe, say) ends the printing with its
-// error, and the second converting thread ends with it.
+// error.
 TEST(RowPrinterTest, AFailingOutputEndsThePrinting) {
   class FailingOutput : public ClientOutput {
    public:
@@ -142,11 +95,9 @@ TEST(RowPrinterTest, AFailingOutputEndsThePrinting) {
     int pieces = 0;
   };
   const ProgressEntries many = ManyRows();
-  for (const int threads : {1, 2}) {
-    FailingOutput output;
-    EXPECT_THROW(PrintRows(output, "", many, RowForm::Json, "", threads), std::runtime_error);
-    EXPECT_EQ(output.pieces, 3);
-  }
+  FailingOutput output;
+  EXPECT_THROW(PrintRows(output, "", many, RowForm::Json, ""), std::runtime_error);
+  EXPECT_EQ(output.pieces, 3);
 }
 
 }  // namespace
