@@ -16,7 +16,7 @@ const Text& ProgressPattern();
 // no regular-expression engine could be made.
 //
 // The pattern runs over the parts of the page that can hold an entry
-// (app/entry_slices.h), and finds there the entries it finds in the whole
+// (page/entry_slices.h), and finds there the entries it finds in the whole
 // page.
 PageContent AnalysePage(const Text& page);
 

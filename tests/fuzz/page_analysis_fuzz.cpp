@@ -1,4 +1,4 @@
-// The page analysis against its contract in app/page_analysis.h, on any
+// The page analysis against its contract in page/page_analysis.h, on any
 // page: its entries are those of the progress pattern run over the whole
 // page, every summary cell and every entry is text of the page, and every
 // progress text ends with its "。".
