@@ -10,7 +10,7 @@ linux_tools=$1
 windows_query=$2
 records=$3
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run=$here/../../cmake/wine-run.sh
+wine_run=$here/../../../cmake/wine-run.sh
 
 if [ ! -x "$linux_tools/morvessa-query" ] || [ ! -x "$linux_tools/morvessa-demo-server" ]; then
   echo "query_cli_windows: no Linux build in $linux_tools; skipped"
