@@ -19,14 +19,6 @@ done
 
 source "$(dirname "$0")/../support/x_demo_session.sh"
 source "$(dirname "$0")/atspi_session.sh"
-fail() {
-  echo "FAIL: $*"
-  for log in "$work"/*.log; do
-    echo "--- $(basename "$log"):"
-    cat "$log"
-  done
-  exit 1
-}
 
 start_xvfb 800x500x24 || fail "Xvfb did not start"
 start_atspi_bus || fail "the accessibility bus did not start"

@@ -21,15 +21,6 @@ for tool in Xvfb xdotool iconv dpkg-deb; do
 done
 source "$(dirname "$0")/../support/x_demo_session.sh"
 
-fail() {
-  echo "FAIL: $*"
-  for log in "$work"/*.log; do
-    [ -e "$log" ] || continue
-    echo "--- $(basename "$log"):"
-    cat "$log"
-  done
-  exit 1
-}
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"

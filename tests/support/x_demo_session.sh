@@ -69,3 +69,15 @@ start_xvfb() {
   wait_for 10 grep -q '[0-9]' "$work/display" || return 1
   export DISPLAY=:$(head -n 1 "$work/display")
 }
+
+# Ends the test as failed with the message $*, after printing every log the
+# test wrote into $work.
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.log; do
+    [ -e "$log" ] || continue
+    echo "--- $(basename "$log"):"
+    cat "$log"
+  done
+  exit 1
+}
