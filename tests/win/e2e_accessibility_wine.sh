@@ -20,13 +20,7 @@ mkdir "$app_dir"
 cp "$program" "$app_dir/morvessa.exe"
 # No query is sent: nobody listens on port 1.
 start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:1"
-window=
-for _ in $(seq 400); do
-  window=$(visible_windows '^Morvessa\(' | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "the window did not appear"
+window=$(main_window) || fail "the window did not appear"
 xdotool windowfocus --sync "$window"
 xdotool type --window "$window" --delay 20 R2611020137
 xdotool key --window "$window" Tab

@@ -64,14 +64,6 @@ copy_with() {
   copied=$(clipboard)
 }
 
-main_window() {
-  for _ in $(seq 400); do
-    visible_windows '^Morvessa\(' | head -n 1 | grep . && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 for dpi in 96 192; do
   set_dpi "$dpi"
   start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:$port"

@@ -40,13 +40,7 @@ start_slow_server() {
 # Starts morvessa.exe against port $1 and types a query; sets `window`.
 start_and_query() {
   start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:$1"
-  window=
-  for _ in $(seq 400); do
-    window=$(visible_windows '^Morvessa\(' | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "the window did not appear"
+  window=$(main_window) || fail "the window did not appear"
   xdotool windowfocus --sync "$window"
   xdotool type --window "$window" --delay 20 R2611020137
   xdotool key --window "$window" Tab

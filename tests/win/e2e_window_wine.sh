@@ -53,20 +53,6 @@ write_settings() {
   printf '[config]\r\n是否下次自动查询=1\r\nLOT编号=%s\r\n电话后6位=%s\r\n' "$lot" "$phone" | iconv -f UTF-8 -t GBK >"$settings"
 }
 
-main_title='^Morvessa\('
-# Waits for the main window and prints its id. The start-up progress window
-# has the same title: it is told apart by `not`, a window id to pass over.
-main_window() {
-  local not=${1:-} id
-  for _ in $(seq 400); do
-    for id in $(visible_windows "$main_title"); do
-      [ "$id" != "$not" ] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 # Presses key $2 in window $1 and waits for the program to end with exit
 # code 0; sets `took` (milliseconds from the key to the end).
 key_ends_program() {
@@ -136,7 +122,7 @@ write_settings
 start_wine_program "$app_dir/morvessa.exe" "127.0.0.1:1"
 message=$(timeout 40 xdotool search --sync --onlyvisible --name '查询失败' | head -n 1) ||
   fail "no message for the refused connection"
-[ -z "$(visible_windows "$main_title")" ] || fail "the window showed before the message"
+[ -z "$(visible_windows '^Morvessa\(')" ] || fail "the window showed before the message"
 echo "ok: the refused connection shows its message while the window is hidden ($(seconds $(($(now_ms) - started_ms))) s after the start)"
 xdotool windowfocus --sync "$message"
 xdotool key --clearmodifiers Return

@@ -75,6 +75,20 @@ start_wine_program() {
 
 visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 
+# Waits up to 40 s for a visible main window of morvessa.exe and prints its
+# id. The start-up progress window has the same title: it is told apart by
+# `not` ($1), a window id to pass over.
+main_window() {
+  local not=${1:-} id
+  for _ in $(seq 400); do
+    for id in $(visible_windows '^Morvessa\('); do
+      [ "$id" != "$not" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 wait_for_program_exit() {
   wait_for "$1" bash -c "! kill -0 $program_pid 2>/dev/null" || fail "the program did not end within $1 s"
   status=0
