@@ -15,7 +15,7 @@ namespace morvessa {
 namespace {
 
 // A window that takes every operation and keeps nothing.
-class NullWindow : public MainWindow {
+class NullWindow : public QueryView {
  public:
   Text EditText(EditBox) const override { return {}; }
   void SetEditText(EditBox, const Text&) override {}

@@ -3,7 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "gui/main_form.h"
+#include "gui/query_form.h"
 #include "gui/single_line_label.h"
 
 namespace morvessa::gui {
@@ -35,7 +35,7 @@ class SingleLineLabelInterface : public QAccessibleWidget {
 
 QAccessibleInterface* AccessibleControl(const QString& /*className*/, QObject* object) {
   if (auto* label = dynamic_cast<SingleLineLabel*>(object)) return new SingleLineLabelInterface(label);
-  if (auto* form = dynamic_cast<MainForm*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
+  if (auto* form = dynamic_cast<QueryForm*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
   return nullptr;
 }
 

@@ -10,9 +10,9 @@
 
 #include "query/query_command.h"
 #include "watch/watch_history.h"
-#include "app/window_events.h"
+#include "app/window_handlers.h"
 #include "gui/qt_translations.h"
-#include "gui/startup.h"
+#include "gui/run_qt_window.h"
 #include "gui/watch_notifier_dbus.h"
 #include "platform/profile/program_directory.h"
 #include "platform/profile/settings_location.h"
@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
   const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::SettingsDirectory(); };
 
-  morvessa::gui::EventHandlers handlers{morvessa::StandardEventHandlers(server, settingsDirectory), std::nullopt};
+  morvessa::gui::QtWindowHandlers handlers{morvessa::StandardWindowHandlers(server, settingsDirectory), std::nullopt};
   morvessa::gui::WatchSetup watch;
   watch.statePath = morvessa::DefaultWatchStatePath();
   watch.url = [&](const morvessa::Text& lot, const morvessa::Text& phone) {
@@ -48,5 +48,5 @@ int main(int argc, char* argv[]) {
   morvessa::gui::DBusWatchNotifier notifier;  // connects when 自动刷新 is first ticked
   watch.notifier = &notifier;
   handlers.watch = std::move(watch);
-  return morvessa::gui::RunMainWindow(handlers);
+  return morvessa::gui::RunQtWindow(handlers);
 }

@@ -21,7 +21,7 @@ WatchSetup WatchController::WithClock(WatchSetup setup) {
   return setup;
 }
 
-WatchController::WatchController(WatchSetup setup, MainForm& form, MainWindow& window,
+WatchController::WatchController(WatchSetup setup, QueryForm& form, QueryView& window,
                                  std::function<bool()> otherRunBusy)
     : form_(form), otherRunBusy_(std::move(otherRunBusy)), runner_(setup.fetch),
       session_(WithClock(setup), window, *this) {

@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <functional>
 
-#include "query/main_window.h"
+#include "query/query_view.h"
 #include "query/repair_record.h"
 #include "watch/watch_session.h"
-#include "gui/main_form.h"
+#include "gui/query_form.h"
 #include "gui/query_runner.h"
 
 namespace morvessa::gui {
@@ -32,7 +32,7 @@ class WatchController : public QObject, private WatchWindow {
  public:
   // Takes over the clicks of 自动刷新. `otherRunBusy` tells whether a query from the button or at start-up is in
   // progress. `window` shows the records of periodic runs. A setup without a clock gets SuspendCountingClock.
-  WatchController(WatchSetup setup, MainForm& form, MainWindow& window, std::function<bool()> otherRunBusy);
+  WatchController(WatchSetup setup, QueryForm& form, QueryView& window, std::function<bool()> otherRunBusy);
   ~WatchController() override;
 
   // At start-up: restores the watch of the previous run (WatchSession::Restore) and arms the timer for it.
@@ -67,7 +67,7 @@ class WatchController : public QObject, private WatchWindow {
 
   static WatchSetup WithClock(WatchSetup setup);
 
-  MainForm& form_;
+  QueryForm& form_;
   std::function<bool()> otherRunBusy_;
   QueryRunner runner_;
   QTimer timer_;

@@ -66,7 +66,7 @@ class CountingCaption {
 
 }  // namespace
 
-void ShowRepairRecord(MainWindow& window, const PageContent& content) {
+void ShowRepairRecord(QueryView& window, const PageContent& content) {
   const auto& fields = content.summary;
   const Text captionHead = fields[0] + kSummarySeparator + fields[1] + kSummarySeparator + fields[2] +
                            kSummarySeparator + Gbk("目前共有");
@@ -175,7 +175,7 @@ const Text& QueryInProgressCaption() {
   return kCaption;
 }
 
-QueryStart StartQuery(MainWindow& window, const Text& server) {
+QueryStart StartQuery(QueryView& window, const Text& server) {
   window.DeleteAllRows();
   window.SetSummaryCaption({});
   const Text lot = WithoutSurroundingBlanks(window.EditText(EditBox::Lot));
@@ -230,7 +230,7 @@ RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds) {
   return RecordFromAnswer(std::move(page), report);
 }
 
-void ShowRepairRecord(MainWindow& window, const RepairRecord& record) {
+void ShowRepairRecord(QueryView& window, const RepairRecord& record) {
   switch (record.outcome) {
     case QueryOutcome::Found:
       ShowRepairRecord(window, record.content);
@@ -252,7 +252,7 @@ void ShowRepairRecord(MainWindow& window, const RepairRecord& record) {
   }
 }
 
-RepairRecord QueryCommand(MainWindow& window, const Text& server, const FetchBounds& bounds) {
+RepairRecord QueryCommand(QueryView& window, const Text& server, const FetchBounds& bounds) {
   const QueryStart start = StartQuery(window, server);
   const RepairRecord record = start.url ? FetchRepairRecord(*start.url, bounds) : start.refused;
   ShowRepairRecord(window, record);

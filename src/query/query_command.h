@@ -14,7 +14,7 @@
 
 #include <optional>
 
-#include "query/main_window.h"
+#include "query/query_view.h"
 #include "query/repair_record.h"
 #include "platform/http/cancel_token.h"
 #include "textops/text.h"
@@ -84,7 +84,7 @@ const Text& QueryInProgressCaption();
 // requested. When they pass, the summary line says that the query is running
 // (QueryInProgressCaption) until ShowRepairRecord replaces it; a refused
 // input leaves it empty. Shows no message.
-QueryStart StartQuery(MainWindow& window, const Text& server);
+QueryStart StartQuery(QueryView& window, const Text& server);
 
 // The record an answer gives: `report` is what FetchPageWithin reported and
 // `page` the text it returned (handed over with std::move, a big page is let
@@ -116,14 +116,14 @@ RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds = {});
 //    nothing.
 // NotFound and Failed (cancelled included) first empty the summary line, so
 // that "正在查询…" never outlives its run.
-void ShowRepairRecord(MainWindow& window, const RepairRecord& record);
+void ShowRepairRecord(QueryView& window, const RepairRecord& record);
 
 // The Found part of ShowRepairRecord: the rows and the summary line of a
 // result page.
-void ShowRepairRecord(MainWindow& window, const PageContent& content);
+void ShowRepairRecord(QueryView& window, const PageContent& content);
 
 // One whole run against `window`, asking `server`, on the calling thread.
 // Returns the record it showed.
-RepairRecord QueryCommand(MainWindow& window, const Text& server, const FetchBounds& bounds = {});
+RepairRecord QueryCommand(QueryView& window, const Text& server, const FetchBounds& bounds = {});
 
 }  // namespace morvessa

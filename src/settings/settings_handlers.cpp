@@ -40,18 +40,18 @@ int StoredFlag(const DirectoryProvider& provider) {
 }
 
 // Shows why the inputs cannot be remembered and unticks the box.
-void RefuseAutoQuery(MainWindow& window, const Text& message) {
+void RefuseAutoQuery(QueryView& window, const Text& message) {
   window.ShowMessage(message, DefaultMessageTitle());
   window.SetAutoQueryTicked(0);
 }
 
 // Tells that the file could not be changed, and shows what the kept file says.
-void ReportKeptFile(MainWindow& window, const DirectoryProvider& provider, const Text& message) {
+void ReportKeptFile(QueryView& window, const DirectoryProvider& provider, const Text& message) {
   window.ShowMessage(message, DefaultMessageTitle());
   window.SetAutoQueryTicked(StoredFlag(provider));
 }
 
-void StoreAutoQuery(MainWindow& window, const DirectoryProvider& provider) {
+void StoreAutoQuery(QueryView& window, const DirectoryProvider& provider) {
   if (window.EditText(EditBox::Lot).empty() || window.EditText(EditBox::Phone).empty()) {
     RefuseAutoQuery(window, Gbk("LOT编号或电话后6位为空，下次无法自动查询"));
     return;
@@ -73,7 +73,7 @@ void StoreAutoQuery(MainWindow& window, const DirectoryProvider& provider) {
   }
 }
 
-void ForgetAutoQuery(MainWindow& window, const DirectoryProvider& provider) {
+void ForgetAutoQuery(QueryView& window, const DirectoryProvider& provider) {
   // A file that is already gone is no error; one that is still there and
   // still says "1" is.
   DeleteFileAt(SettingsFilePath(provider));
@@ -88,7 +88,7 @@ std::filesystem::path SettingsFilePath(const DirectoryProvider& provider) {
   return provider() / std::filesystem::path(u8"配置.ini");
 }
 
-void OnAutoQueryClicked(MainWindow& window, const DirectoryProvider& provider) {
+void OnAutoQueryClicked(QueryView& window, const DirectoryProvider& provider) {
   if (window.AutoQueryTicked() == 1) {
     StoreAutoQuery(window, provider);
   } else {
@@ -96,7 +96,7 @@ void OnAutoQueryClicked(MainWindow& window, const DirectoryProvider& provider) {
   }
 }
 
-bool LoadAutoQuerySettings(MainWindow& window, const DirectoryProvider& provider) {
+bool LoadAutoQuerySettings(QueryView& window, const DirectoryProvider& provider) {
   // Anything of that name counts, a directory too; a directory then reads as
   // empty texts and so leaves auto-query off.
   if (!PathExists(SettingsFilePath(provider))) {
@@ -113,7 +113,7 @@ bool LoadAutoQuerySettings(MainWindow& window, const DirectoryProvider& provider
   return true;
 }
 
-void OnWindowCreated(MainWindow& window, const DirectoryProvider& provider, const Text& server) {
+void OnWindowCreated(QueryView& window, const DirectoryProvider& provider, const Text& server) {
   if (LoadAutoQuerySettings(window, provider)) QueryCommand(window, server);
 }
 

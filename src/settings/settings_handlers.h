@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "query/main_window.h"
+#include "query/query_view.h"
 #include "textops/text.h"
 
 namespace morvessa {
@@ -27,15 +27,15 @@ std::filesystem::path SettingsFilePath(const DirectoryProvider& provider);
 // A write or delete that fails is told in a message box, and the box then
 // shows the flag of the file that was kept, so that it never claims what the
 // next start will not do.
-void OnAutoQueryClicked(MainWindow& window, const DirectoryProvider& provider);
+void OnAutoQueryClicked(QueryView& window, const DirectoryProvider& provider);
 
 // The start-up part of the created handler: reads the settings file; when
 // auto-query is on, ticks the box, fills the edit boxes and returns true (the
 // caller then runs the query); otherwise unticks the box and returns false.
-bool LoadAutoQuerySettings(MainWindow& window, const DirectoryProvider& provider);
+bool LoadAutoQuerySettings(QueryView& window, const DirectoryProvider& provider);
 
 // LoadAutoQuerySettings, then QueryCommand against `server` on this thread
 // when auto-query is on.
-void OnWindowCreated(MainWindow& window, const DirectoryProvider& provider, const Text& server);
+void OnWindowCreated(QueryView& window, const DirectoryProvider& provider, const Text& server);
 
 }  // namespace morvessa

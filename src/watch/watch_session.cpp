@@ -33,7 +33,7 @@ const Text& AutoRefreshNotSavedStatus() {
   return text;
 }
 
-WatchSession::WatchSession(WatchSetup setup, MainWindow& window, WatchWindow& view)
+WatchSession::WatchSession(WatchSetup setup, QueryView& window, WatchWindow& view)
     : setup_(std::move(setup)), window_(window), view_(view) {
   if (!setup_.clock) setup_.clock = [] { return std::chrono::steady_clock::now(); };
   if (!setup_.checkTime) setup_.checkTime = CheckTimeNow;

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "query/main_window.h"
+#include "query/query_view.h"
 #include "query/repair_record.h"
 #include "watch/watch_history.h"
 #include "watch/watch_notifier.h"
@@ -47,7 +47,7 @@ struct WatchSetup {
   std::function<std::int64_t()> checkTime = CheckTimeNow;
 };
 
-// The controls that watching adds to a window, beside the MainWindow ones.
+// The controls that watching adds to a window, beside the QueryView ones.
 class WatchWindow {
  public:
   virtual ~WatchWindow() = default;
@@ -100,7 +100,7 @@ class WatchSession {
  public:
   // `window` and `view` must outlive the session; so must the notifier of
   // `setup`, whose click handler the session sets (and clears at its end).
-  WatchSession(WatchSetup setup, MainWindow& window, WatchWindow& view);
+  WatchSession(WatchSetup setup, QueryView& window, WatchWindow& view);
   ~WatchSession();
 
   WatchSession(const WatchSession&) = delete;
@@ -159,7 +159,7 @@ class WatchSession {
   void MarkRows(const ProgressEntries& entries, const std::vector<bool>& marks);
 
   WatchSetup setup_;
-  MainWindow& window_;
+  QueryView& window_;
   WatchWindow& view_;
   std::optional<WatchSchedule> schedule_;
   std::optional<std::pair<Text, Text>> target_;  // LOT and phone of the last successful query

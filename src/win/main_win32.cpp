@@ -13,7 +13,7 @@
 #include "query/query_command.h"
 #include "watch/watch_history.h"
 #include "watch/watch_session.h"
-#include "app/window_events.h"
+#include "app/window_handlers.h"
 #include "platform/profile/program_directory.h"
 #include "platform/profile/settings_location.h"
 #include "win/run_window_win32.h"
@@ -49,7 +49,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
   const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::SettingsDirectory(); };
-  const morvessa::EventHandlers handlers = morvessa::StandardEventHandlers(server, settingsDirectory);
+  const morvessa::WindowHandlers handlers = morvessa::StandardWindowHandlers(server, settingsDirectory);
   // Watching keeps its state in the user's local application data.
   morvessa::WatchSetup watch;
   watch.statePath = morvessa::DefaultWatchStatePath();
@@ -57,5 +57,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return morvessa::QueryUrl(server, lot, phone);
   };
   watch.fetch = handlers.fetchRecord;
-  return morvessa::win::RunMainWindow(handlers, &watch);
+  return morvessa::win::RunWin32Window(handlers, &watch);
 }

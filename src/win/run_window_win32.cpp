@@ -10,7 +10,7 @@
 #include "query/query_command.h"
 #include "textops/gbk.h"
 #include "win/dpi_win32.h"
-#include "win/main_window_win32.h"
+#include "win/query_form_win32.h"
 #include "win/query_worker_win32.h"
 #include "win/startup_progress_win32.h"
 #include "win/watch_controller_win32.h"
@@ -29,9 +29,9 @@ constexpr UINT_PTR kProgressTimer = 1;
 constexpr DWORD kExitGraceMs = 500;
 
 // Everything one run of the window needs, reached from the window procedure.
-class MainWindowApp {
+class Win32FrameWindow {
  public:
-  MainWindowApp(const EventHandlers& handlers, const WatchSetup* watch) : handlers_(handlers), watchSetup_(watch) {}
+  Win32FrameWindow(const WindowHandlers& handlers, const WatchSetup* watch) : handlers_(handlers), watchSetup_(watch) {}
 
   // Creates the frame and its controls; false when either cannot be made.
   bool Create();
@@ -58,10 +58,10 @@ class MainWindowApp {
   void ShowMainWindow();
   bool IsEscapeWithoutFocus(const MSG& message) const;
 
-  const EventHandlers& handlers_;
+  const WindowHandlers& handlers_;
   const WatchSetup* watchSetup_;
   HWND frame_ = nullptr;
-  std::unique_ptr<Win32MainWindow> window_;
+  std::unique_ptr<Win32QueryForm> window_;
   std::unique_ptr<QueryWorker> worker_;
   std::unique_ptr<Win32WatchController> watch_;
   StartupProgress progress_;
@@ -70,11 +70,11 @@ class MainWindowApp {
   HWND lastFocus_ = nullptr;
 };
 
-bool MainWindowApp::Create() {
+bool Win32FrameWindow::Create() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &MainWindowApp::FrameProc;
+  windowClass.lpfnWndProc = &Win32FrameWindow::FrameProc;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -87,7 +87,7 @@ bool MainWindowApp::Create() {
 
   frame_ = CreateWindowExW(0, kFrameClass, kTitle, kFrameStyle, 0, 0, 0, 0, nullptr, nullptr, instance, this);
   if (frame_ == nullptr) return false;
-  window_ = Win32MainWindow::Create(frame_);
+  window_ = Win32QueryForm::Create(frame_);
   if (window_ == nullptr) {
     DestroyWindow(frame_);
     frame_ = nullptr;
@@ -101,14 +101,14 @@ bool MainWindowApp::Create() {
   // Centred on the primary screen, its size scaled to the monitor's DPI.
   const UINT dpi = WindowDpi(frame_);
   const SIZE outer = OuterSizeForClient(
-      SIZE{Scaled(Win32MainWindow::kClientSize.cx, dpi), Scaled(Win32MainWindow::kClientSize.cy, dpi)}, kFrameStyle,
+      SIZE{Scaled(Win32QueryForm::kClientSize.cx, dpi), Scaled(Win32QueryForm::kClientSize.cy, dpi)}, kFrameStyle,
       0, dpi);
   SetWindowPos(frame_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
 }
 
-void MainWindowApp::Start() {
+void Win32FrameWindow::Start() {
   if (watch_) watch_->Restore();
   if (handlers_.windowCreated && handlers_.windowCreated(*window_)) {
     startupQuery_ = true;
@@ -121,7 +121,7 @@ void MainWindowApp::Start() {
   EndStartup();
 }
 
-void MainWindowApp::RunQuery() {
+void Win32FrameWindow::RunQuery() {
   if (worker_->Running()) return;
   if (!handlers_.startQuery || !handlers_.fetchRecord) return;
   if (watch_) watch_->CancelPeriodicRun();
@@ -136,14 +136,14 @@ void MainWindowApp::RunQuery() {
   worker_->Start(*start.url);
 }
 
-void MainWindowApp::ShowRecord(const RepairRecord& record) {
+void Win32FrameWindow::ShowRecord(const RepairRecord& record) {
   // The progress window goes before the record's message box comes.
   progress_.Hide();
   ShowRepairRecord(*window_, record);
   if (watch_) watch_->QueryShown(queryLot_, queryPhone_, record);
 }
 
-void MainWindowApp::EndStartup() {
+void Win32FrameWindow::EndStartup() {
   KillTimer(frame_, kProgressTimer);
   progress_.Hide();
   if (!startupQuery_ && IsWindowVisible(frame_)) return;
@@ -151,13 +151,13 @@ void MainWindowApp::EndStartup() {
   ShowMainWindow();
 }
 
-void MainWindowApp::ShowMainWindow() {
+void Win32FrameWindow::ShowMainWindow() {
   if (!IsWindow(frame_)) return;
   ShowWindow(frame_, SW_SHOW);
   SetForegroundWindow(frame_);
 }
 
-bool MainWindowApp::PreTranslate(const MSG& message) {
+bool Win32FrameWindow::PreTranslate(const MSG& message) {
   if (progress_.IsCancelKey(message)) {
     progress_.Cancel();
     return true;
@@ -186,7 +186,7 @@ bool MainWindowApp::PreTranslate(const MSG& message) {
   return message.message == WM_CHAR && (message.wParam == L'\r' || message.wParam == L'\n');
 }
 
-bool MainWindowApp::IsEscapeWithoutFocus(const MSG& message) const {
+bool Win32FrameWindow::IsEscapeWithoutFocus(const MSG& message) const {
   // When no control has the focus (a query disables the control that had
   // it), keys reach the active window as system keys: Esc must close the
   // window then too. Alt+Esc stays the system's.
@@ -195,7 +195,7 @@ bool MainWindowApp::IsEscapeWithoutFocus(const MSG& message) const {
          message.hwnd == frame_;
 }
 
-bool MainWindowApp::Finish() {
+bool Win32FrameWindow::Finish() {
   if (worker_ == nullptr) return true;
   worker_->Cancel();
   if (watch_) watch_->CancelPeriodicRun();
@@ -206,19 +206,19 @@ bool MainWindowApp::Finish() {
   return (!watch_ || watch_->FinishWithin(now < deadline ? static_cast<DWORD>(deadline - now) : 0)) && ended;
 }
 
-LRESULT CALLBACK MainWindowApp::FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Win32FrameWindow::FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* app = reinterpret_cast<MainWindowApp*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* app = reinterpret_cast<Win32FrameWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (app == nullptr || app->frame_ != window || app->window_ == nullptr) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
   return app->Handle(message, wParam, lParam);
 }
 
-LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32FrameWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (watch_ && watch_->Handle(message, wParam, lParam)) return 0;
   switch (message) {
     case WM_COMMAND:
@@ -260,7 +260,7 @@ LRESULT MainWindowApp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       const UINT dpi = HIWORD(wParam);
       const SIZE outer = OuterSizeForClient(
-          SIZE{Scaled(Win32MainWindow::kClientSize.cx, dpi), Scaled(Win32MainWindow::kClientSize.cy, dpi)},
+          SIZE{Scaled(Win32QueryForm::kClientSize.cx, dpi), Scaled(Win32QueryForm::kClientSize.cy, dpi)},
           kFrameStyle, 0, dpi);
       SetWindowPos(frame_, nullptr, suggested->left, suggested->top, outer.cx, outer.cy,
                    SWP_NOZORDER | SWP_NOACTIVATE);
@@ -311,11 +311,11 @@ void ShowCreationFailure() {
 
 }  // namespace
 
-int RunMainWindow(const EventHandlers& handlers, const WatchSetup* watch) {
+int RunWin32Window(const WindowHandlers& handlers, const WatchSetup* watch) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
-  MainWindowApp app(handlers, watch);
+  Win32FrameWindow app(handlers, watch);
   if (!app.Create()) {
     ShowCreationFailure();
     return -1;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "watch/watch_session.h"
-#include "app/window_events.h"
+#include "app/window_handlers.h"
 
 namespace morvessa::win {
 
@@ -28,6 +28,6 @@ namespace morvessa::win {
 //
 // Returns the exit code: 0 after the window has closed, -1 after a message
 // when the window cannot be created.
-int RunMainWindow(const EventHandlers& handlers, const WatchSetup* watch = nullptr);
+int RunWin32Window(const WindowHandlers& handlers, const WatchSetup* watch = nullptr);
 
 }  // namespace morvessa::win

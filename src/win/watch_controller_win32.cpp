@@ -18,7 +18,7 @@ WatchSchedule::TimePoint SuspendCountingClock() {
       std::chrono::duration_cast<WatchSchedule::TimePoint::duration>(std::chrono::milliseconds(GetTickCount64())));
 }
 
-Win32WatchController::Win32WatchController(WatchSetup setup, Win32MainWindow& window,
+Win32WatchController::Win32WatchController(WatchSetup setup, Win32QueryForm& window,
                                            std::function<bool()> otherRunBusy)
     : window_(window), otherRunBusy_(std::move(otherRunBusy)),
       worker_(setup.fetch, window.Frame(), kWatchRecordMessage),

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "watch/watch_session.h"
-#include "win/main_window_win32.h"
+#include "win/query_form_win32.h"
 #include "win/query_worker_win32.h"
 #include "win/watch_notifier_win32.h"
 
@@ -36,7 +36,7 @@ class Win32WatchController {
   // null, is the notification area, and its clock, when none,
   // SuspendCountingClock. `window` and its frame must outlive the
   // controller; `otherRunBusy` tells whether the window's own query runs.
-  Win32WatchController(WatchSetup setup, Win32MainWindow& window, std::function<bool()> otherRunBusy);
+  Win32WatchController(WatchSetup setup, Win32QueryForm& window, std::function<bool()> otherRunBusy);
   ~Win32WatchController();
 
   Win32WatchController(const Win32WatchController&) = delete;
@@ -74,7 +74,7 @@ class Win32WatchController {
   // Starts a due periodic run or arms the timer, as the session says.
   void Look();
 
-  Win32MainWindow& window_;
+  Win32QueryForm& window_;
   std::function<bool()> otherRunBusy_;
   bool heldBack_ = false;
   TrayWatchNotifier tray_;

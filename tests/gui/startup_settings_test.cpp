@@ -8,14 +8,14 @@
 
 #include "query/query_command.h"
 #include "settings/settings_handlers.h"
-#include "gui/startup.h"
+#include "gui/run_qt_window.h"
 #include "modal_watcher.h"
 #include "textops/gbk.h"
 
 using morvessa::Gbk;
-using morvessa::MainWindow;
-using morvessa::gui::EventHandlers;
-using morvessa::gui::MainForm;
+using morvessa::QueryView;
+using morvessa::gui::QtWindowHandlers;
+using morvessa::gui::QueryForm;
 
 class StartupSettingsTest : public QObject {
   Q_OBJECT
@@ -30,11 +30,11 @@ class StartupSettingsTest : public QObject {
       settings << Gbk("[config]\r\n是否下次自动查询=1\r\nLOT编号=R2611020137\r\n电话后6位=13579\r\n");
     }
 
-    MainForm* form = nullptr;
-    EventHandlers handlers;
+    QueryForm* form = nullptr;
+    QtWindowHandlers handlers;
     // No server is reached: the query stops at the phone check.
-    handlers.windowCreated = [&](MainWindow& window) { return morvessa::LoadAutoQuerySettings(window, provider); };
-    handlers.startQuery = [](MainWindow& window) { return morvessa::StartQuery(window, "127.0.0.1:9"); };
+    handlers.windowCreated = [&](QueryView& window) { return morvessa::LoadAutoQuerySettings(window, provider); };
+    handlers.startQuery = [](QueryView& window) { return morvessa::StartQuery(window, "127.0.0.1:9"); };
     QString message, title;
     bool hiddenDuringMessage = false;
     morvessa::gui::testing::HandleNextModal([&](QMessageBox& box) {
@@ -53,8 +53,8 @@ class StartupSettingsTest : public QObject {
     });
     poll->start(10);
 
-    const int exitCode = morvessa::gui::RunMainWindow(handlers, [&] {
-      auto made = std::make_unique<MainForm>();
+    const int exitCode = morvessa::gui::RunQtWindow(handlers, [&] {
+      auto made = std::make_unique<QueryForm>();
       form = made.get();
       return made;
     });

@@ -10,7 +10,7 @@
 #include "query/failure_text.h"
 #include "query/query_command.h"
 #include "watch/watch_history.h"
-#include "gui/qt_main_window.h"
+#include "gui/qt_query_view.h"
 #include "gui/qt_text.h"
 #include "gui/watch_controller.h"
 #include "support/temp_directory.h"
@@ -27,8 +27,8 @@ using morvessa::RepairRecord;
 using morvessa::Text;
 using morvessa::WatchNotifier;
 using morvessa::WatchSchedule;
-using morvessa::gui::MainForm;
-using morvessa::gui::QtMainWindow;
+using morvessa::gui::QueryForm;
+using morvessa::gui::QtQueryView;
 using morvessa::gui::WatchController;
 using morvessa::gui::WatchSetup;
 
@@ -73,8 +73,8 @@ struct Server {
 
 struct Rig {
   morvessa::testing::TestDirectory directory;
-  MainForm form;
-  QtMainWindow window{form};
+  QueryForm form;
+  QtQueryView window{form};
   Server server;
   RecordingNotifier notifier;
   WatchSchedule::TimePoint now{};

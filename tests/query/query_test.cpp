@@ -20,7 +20,7 @@
 #include "platform/http/http_session.h"
 #include "platform/regex/regex_engine.h"
 #include "support/http_test_server.h"
-#include "support/recording_window.h"
+#include "support/recording_query_view.h"
 #include "textops/gbk.h"
 #include "tools/demo_server/repair_page.h"
 
@@ -30,7 +30,7 @@ namespace {
 using testing::HttpTestServer;
 using testing::Message;
 using testing::RecordedRequest;
-using testing::RecordingWindow;
+using testing::RecordingQueryView;
 using testing::AfterReply;
 using testing::Reply;
 using tools::BuildRepairPage;
@@ -112,7 +112,7 @@ class QueryTest : public ::testing::Test {
   std::string statusLine_ = "HTTP/1.1 200 OK";
   std::chrono::milliseconds delay_{0};
   HttpTestServer server_;
-  RecordingWindow window_;
+  RecordingQueryView window_;
 };
 
 TEST_F(QueryTest, FixedTextsHaveTheServersExactBytes) {
@@ -212,7 +212,7 @@ RepairRecord FoundRecord(const PageRecord& page) { return RecordFromAnswer(Build
 
 TEST(ShowRepairRecordTest, FoundPageFillsRowsAndWritesTheCaptionAfterEach) {
   const PageRecord page = ThreeEntries();
-  RecordingWindow window;
+  RecordingQueryView window;
   ShowRepairRecord(window, FoundRecord(page));
   EXPECT_EQ(window.rows, RowsOf(page));
   EXPECT_EQ(window.caption, Caption(page.summary1, page.summary2, page.summary3, 3));
@@ -229,7 +229,7 @@ TEST(ShowRepairRecordTest, FoundPageFillsRowsAndWritesTheCaptionAfterEach) {
 // The number in the caption counts up in place: every caption along the way
 // is whole, through the carries from 9 to 10, 99 to 100 and 999 to 1000.
 TEST(ShowRepairRecordTest, EveryCaptionCountsTheEntriesShownSoFar) {
-  class CaptionsWindow : public RecordingWindow {
+  class CaptionsWindow : public RecordingQueryView {
    public:
     void SetSummaryCaption(const Text& text) override { captions.push_back(text); }
     std::vector<Text> captions;
@@ -248,7 +248,7 @@ TEST(ShowRepairRecordTest, EveryCaptionCountsTheEntriesShownSoFar) {
 TEST(ShowRepairRecordTest, FoundPageWithoutEntriesShowsItsSummaryWithZero) {
   PageRecord page = ThreeEntries();
   page.entries.clear();
-  RecordingWindow window;
+  RecordingQueryView window;
   ShowRepairRecord(window, FoundRecord(page));
   EXPECT_TRUE(window.rows.empty());
   EXPECT_EQ(window.caption, Caption(page.summary1, page.summary2, page.summary3, 0));
@@ -281,7 +281,7 @@ TEST(ShowRepairRecordTest, EveryOtherOutcomeEmptiesTheLineAndShowsOneMessageOrNo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool wasRunning = c.record.outcome != QueryOutcome::RefusedInput;
-    RecordingWindow window;
+    RecordingQueryView window;
     window.caption = wasRunning ? QueryInProgressCaption() : Text();
     ShowRepairRecord(window, c.record);
     EXPECT_EQ(window.messages, c.messages);
@@ -350,10 +350,10 @@ TEST_F(QueryTest, InputsThatAreRefused) {
 // answer is shown: the result replaces it, a failure or the not-found answer
 // empties it; a refused input never shows it.
 TEST_F(QueryTest, TheSummaryLineSaysTheQueryIsRunningUntilTheAnswerIsShown) {
-  class CaptionLog : public RecordingWindow {
+  class CaptionLog : public RecordingQueryView {
    public:
     void SetSummaryCaption(const Text& text) override {
-      RecordingWindow::SetSummaryCaption(text);
+      RecordingQueryView::SetSummaryCaption(text);
       captions.push_back(text);
     }
     std::vector<Text> captions;
@@ -632,7 +632,7 @@ TEST_F(QueryTest, EngineInitialisationIsBalancedOnEveryPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Serve(c.page);
-    RecordingWindow window;
+    RecordingQueryView window;
     window.lot = c.lot;
     window.phone = c.phone;
     const int before = platform::RegexThreadInitCount();

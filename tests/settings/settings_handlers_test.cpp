@@ -19,7 +19,7 @@
 #include "query/query_command.h"
 #include "support/temp_directory.h"
 #include "support/http_test_server.h"
-#include "support/recording_window.h"
+#include "support/recording_query_view.h"
 #include "textops/gbk.h"
 
 namespace morvessa {
@@ -30,7 +30,7 @@ using testing::HttpTestServer;
 using testing::Message;
 using testing::ReadFileBytes;
 using testing::RecordedRequest;
-using testing::RecordingWindow;
+using testing::RecordingQueryView;
 using testing::Reply;
 using testing::TestDirectory;
 using testing::WriteFileBytes;
@@ -69,7 +69,7 @@ class SettingsTest : public ::testing::Test {
   TestDirectory directory_;
   DirectoryProvider provider_ = [this] { return directory_.Path(); };
   fs::path path_ = SettingsFilePath(provider_);
-  RecordingWindow window_;
+  RecordingQueryView window_;
 };
 
 TEST_F(SettingsTest, SettingsFileLiesInTheGivenDirectory) {
@@ -318,7 +318,7 @@ TEST_F(SettingsTest, StartUpWithFlagOnFillsInputsAndRunsTheQuery) {
 // Ticking and starting again: the stored inputs come back as typed.
 TEST_F(SettingsTest, TickedInputsComeBackAtTheNextStart) {
   Click(Gbk("甲R1"), Gbk("一二三"), 1);
-  RecordingWindow nextStart;
+  RecordingQueryView nextStart;
   OnWindowCreated(nextStart, provider_, kUnusedServer);
   EXPECT_EQ(nextStart.ticked, 1);
   EXPECT_EQ(nextStart.lot, Gbk("甲R1"));

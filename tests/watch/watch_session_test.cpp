@@ -9,7 +9,7 @@
 #include "query/query_command.h"
 #include "watch/watch_history.h"
 #include "watch/watch_session.h"
-#include "support/recording_window.h"
+#include "support/recording_query_view.h"
 #include "support/temp_directory.h"
 #include "support/watch_records.h"
 #include "textops/gbk.h"
@@ -73,15 +73,15 @@ class RecordingNotifier : public WatchNotifier {
 };
 
 // Rows of the recording window follow the view's bold flags.
-class Window : public testing::RecordingWindow {
+class Window : public testing::RecordingQueryView {
  public:
   explicit Window(RecordingView& view) : view_(view) {}
   void DeleteAllRows() override {
-    RecordingWindow::DeleteAllRows();
+    RecordingQueryView::DeleteAllRows();
     view_.Rows(0);
   }
   int AppendRow() override {
-    const int row = RecordingWindow::AppendRow();
+    const int row = RecordingQueryView::AppendRow();
     view_.Rows(rows.size());
     return row;
   }
@@ -267,7 +267,7 @@ TEST_F(WatchSessionTest, ARestoredWatchShowsItsLastCheckAndChecksWhenDue) {
   EXPECT_EQ(window.phone, "135790");
   ASSERT_EQ(window.rows.size(), 2u);
   EXPECT_EQ(window.rows[1][1], kChecked.progress);
-  testing::RecordingWindow shown;  // the summary line as the query showed it
+  testing::RecordingQueryView shown;  // the summary line as the query showed it
   ShowRepairRecord(shown, FoundRecord({kReceived, kChecked}).content);
   EXPECT_EQ(window.caption, shown.caption);
   EXPECT_EQ(view.lastCheck, LastCheckCaption(wallNow - 600));

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "win/main_window_win32.h"
+#include "win/query_form_win32.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "watch/watch_schedule.h"
 #include "morvessa_version.h"
 #include "textops/gbk.h"
-#include "tools/query_client/console_window.h"
+#include "tools/query_client/console_query_view.h"
 #include "tools/query_client/json_text.h"
 #include "tools/query_client/query_cli_options.h"
 #include "tools/query_client/row_printer.h"
@@ -57,13 +57,13 @@ const ProgressEntries& ShownRows(const RepairRecord& record) {
   return record.outcome == QueryOutcome::Found ? record.content.entries : kNone;
 }
 
-void PrintPlain(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
+void PrintPlain(const ConsoleQueryView& window, const RepairRecord& record, ClientOutput& output) {
   std::string head;
   if (window.Caption()) head = GbkToUtf8(*window.Caption()) + "\n";
   PrintRows(output, head, ShownRows(record), RowForm::Plain, "");
 }
 
-void PrintJson(const ConsoleWindow& window, const RepairRecord& record, ClientOutput& output) {
+void PrintJson(const ConsoleQueryView& window, const RepairRecord& record, ClientOutput& output) {
   std::string head = "{\"summary\": ";
   head += window.Caption() ? JsonString(GbkToUtf8(*window.Caption())) : "null";
   head += ", \"rows\": [";
@@ -204,14 +204,14 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
   }
   bounds.cancel = stop;
   // One run of the query command; messages go to standard error as shown.
-  const auto check = [&](ConsoleWindow& window) {
+  const auto check = [&](ConsoleQueryView& window) {
     window.SetEditText(EditBox::Lot, lot);
     window.SetEditText(EditBox::Phone, phone);
     return QueryCommand(window, server, bounds);
   };
 
   if (!options.stateFile && !options.watchMinutes) {
-    ConsoleWindow window;
+    ConsoleQueryView window;
     const RepairRecord& record = KeptUntilExit(check(window));
     if (options.json) {
       PrintJson(window, record, output);
@@ -223,7 +223,7 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
 
   Watcher watcher(options, lot, output);
   if (!options.watchMinutes) {
-    ConsoleWindow window;
+    ConsoleQueryView window;
     const RepairRecord& record = KeptUntilExit(check(window));
     if (record.outcome != QueryOutcome::Found) {
       if (options.json) PrintJson(window, record, output);
@@ -235,7 +235,7 @@ int RunQueryClient(const std::vector<std::string>& args, ClientOutput& output, c
   WatchSchedule schedule(WatchIntervalFromEnvironment(*options.watchMinutes),
                          [] { return std::chrono::steady_clock::now(); }, RandomWatchSpread());
   do {
-    ConsoleWindow window;
+    ConsoleQueryView window;
     const RepairRecord record = check(window);
     if (stop && stop->Cancelled()) break;
     switch (record.outcome) {

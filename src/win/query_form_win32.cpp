@@ -1,4 +1,4 @@
-#include "win/main_window_win32.h"
+#include "win/query_form_win32.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -21,7 +21,7 @@ namespace {
 
 // A control's place in its parent's client area at 96 DPI.
 struct Placement {
-  HWND Win32MainWindow::*control;
+  HWND Win32QueryForm::*control;
   int left, top, width, height;
 };
 
@@ -91,7 +91,7 @@ void InsertColumn(HWND list, int index, const Text& caption, int width) {
 // main window cannot tell it came from the list). The window (`data`)
 // answers both.
 LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-  auto* window = reinterpret_cast<Win32MainWindow*>(data);
+  auto* window = reinterpret_cast<Win32QueryForm*>(data);
   switch (message) {
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -122,19 +122,19 @@ LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-std::unique_ptr<Win32MainWindow> Win32MainWindow::Create(HWND frame) {
-  std::unique_ptr<Win32MainWindow> window(new Win32MainWindow(frame));
+std::unique_ptr<Win32QueryForm> Win32QueryForm::Create(HWND frame) {
+  std::unique_ptr<Win32QueryForm> window(new Win32QueryForm(frame));
   if (!window->CreateControls()) return nullptr;
   window->ApplyDpi(WindowDpi(frame));
   return window;
 }
 
-Win32MainWindow::~Win32MainWindow() {
+Win32QueryForm::~Win32QueryForm() {
   if (font_ != nullptr) DeleteObject(font_);
   if (boldFont_ != nullptr) DeleteObject(boldFont_);
 }
 
-bool Win32MainWindow::CreateControls() {
+bool Win32QueryForm::CreateControls() {
   // Creation order is the tab order that IsDialogMessage walks; the labels
   // and the group box are no tab stops. The group box lets the walk enter
   // it (WS_EX_CONTROLPARENT) to reach the list.
@@ -174,16 +174,16 @@ bool Win32MainWindow::CreateControls() {
   return true;
 }
 
-void Win32MainWindow::ApplyDpi(UINT dpi) {
+void Win32QueryForm::ApplyDpi(UINT dpi) {
   static constexpr Placement kPlacements[] = {
-      {&Win32MainWindow::lotCaption_, 20, 16, 56, 24},    {&Win32MainWindow::lotEdit_, 86, 16, 144, 20},
-      {&Win32MainWindow::queryButton_, 246, 25, 80, 32},  {&Win32MainWindow::phoneCaption_, 14, 48, 72, 24},
-      {&Win32MainWindow::phoneEdit_, 86, 49, 144, 20},    {&Win32MainWindow::autoQueryBox_, 86, 80, 144, 24},
-      {&Win32MainWindow::resultGroup_, 6, 112, 538, 216}, {&Win32MainWindow::summaryLabel_, 8, 15, 520, 24},
-      {&Win32MainWindow::reportList_, 4, 46, 530, 162},
-      {&Win32MainWindow::autoRefreshBox_, 246, 80, 100, 24}, {&Win32MainWindow::lastCheckLabel_, 340, 16, 196, 24},
+      {&Win32QueryForm::lotCaption_, 20, 16, 56, 24},    {&Win32QueryForm::lotEdit_, 86, 16, 144, 20},
+      {&Win32QueryForm::queryButton_, 246, 25, 80, 32},  {&Win32QueryForm::phoneCaption_, 14, 48, 72, 24},
+      {&Win32QueryForm::phoneEdit_, 86, 49, 144, 20},    {&Win32QueryForm::autoQueryBox_, 86, 80, 144, 24},
+      {&Win32QueryForm::resultGroup_, 6, 112, 538, 216}, {&Win32QueryForm::summaryLabel_, 8, 15, 520, 24},
+      {&Win32QueryForm::reportList_, 4, 46, 530, 162},
+      {&Win32QueryForm::autoRefreshBox_, 246, 80, 100, 24}, {&Win32QueryForm::lastCheckLabel_, 340, 16, 196, 24},
       // Two lines, down to the row of the check boxes.
-      {&Win32MainWindow::statusLabel_, 340, 46, 196, 34},
+      {&Win32QueryForm::statusLabel_, 340, 46, 196, 34},
   };
   HFONT font = GuiFontFor(dpi);
   for (const Placement& place : kPlacements) {
@@ -204,35 +204,35 @@ void Win32MainWindow::ApplyDpi(UINT dpi) {
                           Scaled(kProgressColumnWidth, dpi) - (dateWidth - Scaled(kDateColumnWidth, dpi)));
 }
 
-Text Win32MainWindow::EditText(EditBox box) const { return WindowTextGbk(Edit(box)); }
+Text Win32QueryForm::EditText(EditBox box) const { return WindowTextGbk(Edit(box)); }
 
-void Win32MainWindow::SetEditText(EditBox box, const Text& text) {
+void Win32QueryForm::SetEditText(EditBox box, const Text& text) {
   // WM_SETTEXT is neither limited by EM_LIMITTEXT nor filtered.
   SetWindowTextGbk(Edit(box), text);
 }
 
-void Win32MainWindow::SetSummaryCaption(const Text& caption) {
+void Win32QueryForm::SetSummaryCaption(const Text& caption) {
   summary_ = caption;
   SetWindowTextGbk(summaryLabel_, caption);
   UpdateWindow(summaryLabel_);
 }
 
-int Win32MainWindow::AutoQueryTicked() const {
+int Win32QueryForm::AutoQueryTicked() const {
   return Button_GetCheck(autoQueryBox_) == BST_CHECKED ? 1 : 0;
 }
 
-void Win32MainWindow::SetAutoQueryTicked(int state) {
+void Win32QueryForm::SetAutoQueryTicked(int state) {
   // BM_SETCHECK raises no BN_CLICKED.
   Button_SetCheck(autoQueryBox_, state == 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void Win32MainWindow::DeleteAllRows() {
+void Win32QueryForm::DeleteAllRows() {
   ListView_DeleteAllItems(reportList_);
   rows_.clear();
   boldRows_.clear();
 }
 
-int Win32MainWindow::AppendRow() {
+int Win32QueryForm::AppendRow() {
   const int count = ListView_GetItemCount(reportList_);
   if (count == std::numeric_limits<int>::max()) return -1;
   LVITEMW item{};
@@ -249,7 +249,7 @@ int Win32MainWindow::AppendRow() {
   return row;
 }
 
-void Win32MainWindow::SetCellText(int row, int column, std::string_view text) {
+void Win32QueryForm::SetCellText(int row, int column, std::string_view text) {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || (column != kDateColumn && column != kProgressColumn)) {
     return;
   }
@@ -260,7 +260,7 @@ void Win32MainWindow::SetCellText(int row, int column, std::string_view text) {
   (column == kDateColumn ? rows_[row].date : rows_[row].progress) = text;
 }
 
-void Win32MainWindow::ShowMessage(const Text& text, const Text& title) {
+void Win32QueryForm::ShowMessage(const Text& text, const Text& title) {
   ++modalLoops_;
   MessageBoxW(nullptr, WideFromGbk(text).c_str(), WideFromGbk(title).c_str(), MB_OK | MB_TASKMODAL);
   --modalLoops_;
@@ -271,32 +271,32 @@ void Win32MainWindow::ShowMessage(const Text& text, const Text& title) {
   if (IsWindowVisible(frame_) && GetActiveWindow() == nullptr) SetActiveWindow(frame_);
 }
 
-void Win32MainWindow::SetRowBold(int row, bool bold) {
+void Win32QueryForm::SetRowBold(int row, bool bold) {
   if (row < 0 || row >= static_cast<int>(boldRows_.size())) return;
   boldRows_[static_cast<std::size_t>(row)] = bold;
   ListView_RedrawItems(reportList_, row, row);
 }
 
-bool Win32MainWindow::RowBold(int row) const {
+bool Win32QueryForm::RowBold(int row) const {
   return row >= 0 && row < static_cast<int>(boldRows_.size()) && boldRows_[static_cast<std::size_t>(row)];
 }
 
-void Win32MainWindow::SetLastCheckCaption(const Text& caption) { SetWindowTextGbk(lastCheckLabel_, caption); }
+void Win32QueryForm::SetLastCheckCaption(const Text& caption) { SetWindowTextGbk(lastCheckLabel_, caption); }
 
-void Win32MainWindow::SetWatchStatus(const Text& text) { SetWindowTextGbk(statusLabel_, text); }
+void Win32QueryForm::SetWatchStatus(const Text& text) { SetWindowTextGbk(statusLabel_, text); }
 
-void Win32MainWindow::SetAutoRefreshTicked(bool ticked) {
+void Win32QueryForm::SetAutoRefreshTicked(bool ticked) {
   Button_SetCheck(autoRefreshBox_, ticked ? BST_CHECKED : BST_UNCHECKED);
 }
 
-bool Win32MainWindow::AutoRefreshTicked() const { return Button_GetCheck(autoRefreshBox_) == BST_CHECKED; }
+bool Win32QueryForm::AutoRefreshTicked() const { return Button_GetCheck(autoRefreshBox_) == BST_CHECKED; }
 
-void Win32MainWindow::BringToFront() {
+void Win32QueryForm::BringToFront() {
   if (IsIconic(frame_)) ShowWindow(frame_, SW_RESTORE);
   SetForegroundWindow(frame_);
 }
 
-LRESULT Win32MainWindow::ListCustomDraw(const NMLVCUSTOMDRAW& draw) const {
+LRESULT Win32QueryForm::ListCustomDraw(const NMLVCUSTOMDRAW& draw) const {
   switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
       return CDRF_NOTIFYITEMDRAW;
@@ -313,7 +313,7 @@ LRESULT Win32MainWindow::ListCustomDraw(const NMLVCUSTOMDRAW& draw) const {
   return CDRF_DODEFAULT;
 }
 
-void Win32MainWindow::SetBusy(bool busy) {
+void Win32QueryForm::SetBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   if (busy) {
@@ -337,17 +337,17 @@ void Win32MainWindow::SetBusy(bool busy) {
   if (GetCursorPos(&cursor)) SetCursorPos(cursor.x, cursor.y);
 }
 
-int Win32MainWindow::SelectedRow() const { return ListView_GetNextItem(reportList_, -1, LVNI_SELECTED); }
+int Win32QueryForm::SelectedRow() const { return ListView_GetNextItem(reportList_, -1, LVNI_SELECTED); }
 
-void Win32MainWindow::CopySelectedRow() const {
+void Win32QueryForm::CopySelectedRow() const {
   const int row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
   PutTextOnClipboard(frame_, RowCopyText(rows_[row]));
 }
 
-void Win32MainWindow::CopyAll() const { PutTextOnClipboard(frame_, AllRowsCopyText(summary_, rows_)); }
+void Win32QueryForm::CopyAll() const { PutTextOnClipboard(frame_, AllRowsCopyText(summary_, rows_)); }
 
-void Win32MainWindow::ShowListMenu(POINT screen) {
+void Win32QueryForm::ShowListMenu(POINT screen) {
   const int selected = SelectedRow();
   if (screen.x == -1 && screen.y == -1) {
     RECT place{};

@@ -9,15 +9,15 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "gui/main_form.h"
+#include "gui/query_form.h"
 
-using morvessa::gui::MainForm;
+using morvessa::gui::QueryForm;
 using morvessa::gui::SingleLineLabel;
 
 namespace {
 
 // The control of `form` with the given name.
-QWidget* Control(const MainForm& form, const QString& name) { return form.findChild<QWidget*>(name); }
+QWidget* Control(const QueryForm& form, const QString& name) { return form.findChild<QWidget*>(name); }
 
 // The label drawn on a white image.
 QImage Render(SingleLineLabel& label) {
@@ -50,7 +50,7 @@ bool HasInk(const QImage& image) {
 }
 
 // Fills the list with two rows and the summary line.
-void FillResult(MainForm& form) {
+void FillResult(QueryForm& form) {
   auto* list = form.reportList();
   list->setCellText(list->appendRow(), 0, "2026-11-02 09:41");
   list->setCellText(0, 1, u"已收到机器。"_qs);
@@ -62,7 +62,7 @@ void FillResult(MainForm& form) {
 // Opens the list's context menu as `reason` would and returns the texts of
 // its entries with their enabled state; triggers the entry `choose` (when
 // not empty) or closes the menu.
-QStringList OpenListMenu(MainForm& form, QContextMenuEvent::Reason reason, const QString& choose) {
+QStringList OpenListMenu(QueryForm& form, QContextMenuEvent::Reason reason, const QString& choose) {
   QStringList entries;
   QTimer::singleShot(0, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -86,7 +86,7 @@ QStringList OpenListMenu(MainForm& form, QContextMenuEvent::Reason reason, const
 
 }  // namespace
 
-class MainFormTest : public QObject {
+class QueryFormTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -113,7 +113,7 @@ class MainFormTest : public QObject {
     QFETCH(QString, parent);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
-    MainForm form;
+    QueryForm form;
     QWidget* control = Control(form, name);
     QVERIFY(control != nullptr);
     QCOMPARE(control->parentWidget(), parent.isEmpty() ? static_cast<QWidget*>(&form) : Control(form, parent));
@@ -123,7 +123,7 @@ class MainFormTest : public QObject {
   }
 
   void controlsFitTheirParentsWithoutOverlapping() {
-    MainForm form;
+    QueryForm form;
     for (QWidget* parent : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.resultGroup())}) {
       QList<QWidget*> children;
       for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -139,10 +139,10 @@ class MainFormTest : public QObject {
   }
 
   void windowIsAFixedSizeWindowWithoutMaximize() {
-    MainForm form;
+    QueryForm form;
     QCOMPARE(form.windowTitle(), QString("Morvessa(Ostrelle ID:tervolin)"));
-    QCOMPARE(form.minimumSize(), MainForm::kClientSize);
-    QCOMPARE(form.maximumSize(), MainForm::kClientSize);
+    QCOMPARE(form.minimumSize(), QueryForm::kClientSize);
+    QCOMPARE(form.maximumSize(), QueryForm::kClientSize);
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -153,7 +153,7 @@ class MainFormTest : public QObject {
   }
 
   void reportListHasItsColumnsAndRules() {
-    MainForm form;
+    QueryForm form;
     const auto* list = form.reportList();
     QCOMPARE(list->columnCount(), 2);
     QCOMPARE(list->horizontalHeaderItem(0)->text(), u"日期"_qs);
@@ -175,7 +175,7 @@ class MainFormTest : public QObject {
   }
 
   void selectedRowIsHighlightedOnlyWhileTheListHasTheFocus() {
-    MainForm form;
+    QueryForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     auto* list = form.reportList();
@@ -193,7 +193,7 @@ class MainFormTest : public QObject {
 
   // Only a cell whose text does not fit shows a tooltip, with the whole text.
   void cutCellTextShowsAsTooltip() {
-    MainForm form;
+    QueryForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto* list = form.reportList();
@@ -212,7 +212,7 @@ class MainFormTest : public QObject {
   }
 
   void tabAndShiftTabVisitTheControlsInOrderAndWrap() {
-    MainForm form;
+    QueryForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     const QStringList order{u"编辑框1"_qs, u"编辑框2"_qs, u"按钮1"_qs, u"超级列表框1"_qs, u"选择框1"_qs,
@@ -234,7 +234,7 @@ class MainFormTest : public QObject {
   }
   void escapeClosesTheWindowFromAnyControl() {
     QFETCH(QString, name);
-    MainForm form;
+    QueryForm form;
     int closed = 0;
     form.setClosedHandler([&] { ++closed; });
     form.show();
@@ -256,7 +256,7 @@ class MainFormTest : public QObject {
   void enterNeitherQueriesNorMovesTheFocus() {
     QFETCH(QString, name);
     QFETCH(int, key);
-    MainForm form;
+    QueryForm form;
     int queries = 0;
     form.setQueryHandler([&] { ++queries; });
     form.show();
@@ -270,7 +270,7 @@ class MainFormTest : public QObject {
   }
 
   void spaceAndClickRunTheButtonHandler() {
-    MainForm form;
+    QueryForm form;
     int queries = 0;
     form.setQueryHandler([&] { ++queries; });
     form.show();
@@ -285,7 +285,7 @@ class MainFormTest : public QObject {
   // The handler sees the state the click gave the box; unticking it from the
   // handler raises no second click.
   void checkBoxTogglesBeforeItsHandlerAndProgramChangesRaiseNoClick() {
-    MainForm form;
+    QueryForm form;
     QList<bool> seen;
     form.setAutoQueryHandler([&] {
       seen.append(form.autoQueryBox()->isChecked());
@@ -306,7 +306,7 @@ class MainFormTest : public QObject {
   // Ctrl+C copies the selected row as "date<TAB>progress"; without a
   // selection it leaves the clipboard alone.
   void ctrlCCopiesTheSelectedRow() {
-    MainForm form;
+    QueryForm form;
     FillResult(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -328,7 +328,7 @@ class MainFormTest : public QObject {
   void contextMenuCopiesTheRowOrEverything() {
     QFETCH(int, reason);
     const auto why = QContextMenuEvent::Reason(reason);
-    MainForm form;
+    QueryForm form;
     FillResult(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -344,7 +344,7 @@ class MainFormTest : public QObject {
   // An empty list still has the menu; "复制" is off, "复制全部" gives the
   // summary line alone.
   void contextMenuOnAnEmptyList() {
-    MainForm form;
+    QueryForm form;
     form.summaryLabel()->setText("summary");
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -365,7 +365,7 @@ class MainFormTest : public QObject {
   void pastedLineBreakEndsThePastedText() {
     QFETCH(QString, clipboard);
     QFETCH(QString, after);
-    MainForm form;
+    QueryForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QApplication::clipboard()->setText(clipboard);
@@ -376,7 +376,7 @@ class MainFormTest : public QObject {
   // While busy, the inputs, the button and the check box take nothing, the
   // pointer shows busy and Esc still closes; afterwards the focus returns.
   void busyStateTakesNoInputButEscStillCloses() {
-    MainForm form;
+    QueryForm form;
     int queries = 0, autoClicks = 0, closed = 0;
     form.setQueryHandler([&] { ++queries; });
     form.setAutoQueryHandler([&] { ++autoClicks; });
@@ -430,5 +430,5 @@ class MainFormTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainFormTest)
-#include "main_form_test.moc"
+QTEST_MAIN(QueryFormTest)
+#include "query_form_test.moc"

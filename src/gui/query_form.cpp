@@ -1,4 +1,4 @@
-#include "gui/main_form.h"
+#include "gui/query_form.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -30,7 +30,7 @@ Control* Place(Control* control, const char* name, int left, int top, int width,
 
 }  // namespace
 
-MainForm::MainForm(QWidget* parent)
+QueryForm::QueryForm(QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
@@ -99,7 +99,7 @@ MainForm::MainForm(QWidget* parent)
   });
 }
 
-void MainForm::centreOnPrimaryScreen() {
+void QueryForm::centreOnPrimaryScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) {
     return;
@@ -108,7 +108,7 @@ void MainForm::centreOnPrimaryScreen() {
   move(area.x() + (area.width() - kOuterSize.width()) / 2, area.y() + (area.height() - kOuterSize.height()) / 2);
 }
 
-void MainForm::setBusy(bool busy) {
+void QueryForm::setBusy(bool busy) {
   if (busy == busy_) {
     return;
   }
@@ -134,7 +134,7 @@ void MainForm::setBusy(bool busy) {
   }
 }
 
-bool MainForm::handleWindowKey(QKeyEvent* event) {
+bool QueryForm::handleWindowKey(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
       close();
@@ -147,20 +147,20 @@ bool MainForm::handleWindowKey(QKeyEvent* event) {
   }
 }
 
-bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+bool QueryForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && handleWindowKey(static_cast<QKeyEvent*>(event))) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void MainForm::keyPressEvent(QKeyEvent* event) {
+void QueryForm::keyPressEvent(QKeyEvent* event) {
   if (!handleWindowKey(event)) {
     QWidget::keyPressEvent(event);
   }
 }
 
-void MainForm::closeEvent(QCloseEvent* event) {
+void QueryForm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   if (event->isAccepted() && onClosed_) {
     onClosed_();

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include "gui/qt_main_window.h"
+#include "gui/qt_query_view.h"
 #include "gui/qt_translations.h"
 #include "modal_watcher.h"
 #include "textops/gbk.h"
@@ -11,16 +11,16 @@
 using morvessa::EditBox;
 using morvessa::Gbk;
 using morvessa::Text;
-using morvessa::gui::MainForm;
-using morvessa::gui::QtMainWindow;
+using morvessa::gui::QueryForm;
+using morvessa::gui::QtQueryView;
 
-class QtMainWindowTest : public QObject {
+class QtQueryViewTest : public QObject {
   Q_OBJECT
 
  private slots:
   void editTextsRoundTripAsGbk() {
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     window.SetEditText(EditBox::Lot, Gbk("R26 维修&1"));
     QCOMPARE(form.lotEdit()->text(), u"R26 维修&1"_qs);
     QCOMPARE(window.EditText(EditBox::Lot), Gbk("R26 维修&1"));
@@ -30,8 +30,8 @@ class QtMainWindowTest : public QObject {
 
   // Neither box's limit applies to text set by the program.
   void programTextIsNotLimited() {
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     window.SetEditText(EditBox::Phone, "13579246");
     QCOMPARE(window.EditText(EditBox::Phone), Text("13579246"));
     const Text longLot(100000, 'L');
@@ -51,8 +51,8 @@ class QtMainWindowTest : public QObject {
   void tickedStateIsSetWithoutAClick() {
     QFETCH(int, state);
     QFETCH(int, ticked);
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     int clicks = 0;
     form.setAutoQueryHandler([&] { ++clicks; });
     form.autoQueryBox()->setChecked(!ticked);
@@ -65,8 +65,8 @@ class QtMainWindowTest : public QObject {
   // Dates go under "日期" and texts under "过程" even after the user has
   // dragged "过程" in front of "日期".
   void cellsAddressColumnsAsCreatedWhateverTheirOrder() {
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     form.reportList()->horizontalHeader()->moveSection(1, 0);
     QCOMPARE(form.reportList()->horizontalHeader()->visualIndex(1), 0);
     QCOMPARE(window.AppendRow(), 0);
@@ -80,8 +80,8 @@ class QtMainWindowTest : public QObject {
   }
 
   void rowsAreReplacedAndStrayCellsIgnored() {
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     window.AppendRow();
     window.SetCellText(0, 0, "old");
     window.DeleteAllRows();
@@ -99,8 +99,8 @@ class QtMainWindowTest : public QObject {
   // Thousands of rows and a caption far wider than the label change nothing
   // in the layout.
   void largeResultsKeepTheLayout() {
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (int i = 0; i < 5000; ++i) {
@@ -114,7 +114,7 @@ class QtMainWindowTest : public QObject {
     QCOMPARE(form.reportList()->rowCount(), 5000);
     QCOMPARE(form.reportList()->geometry(), QRect(4, 46, 530, 162));
     QCOMPARE(form.summaryLabel()->geometry(), QRect(8, 15, 520, 24));
-    QCOMPARE(form.size(), MainForm::kClientSize);
+    QCOMPARE(form.size(), QueryForm::kClientSize);
   }
 
   void messageBoxesAreModalOwnerlessAndPlain_data() {
@@ -126,8 +126,8 @@ class QtMainWindowTest : public QObject {
   void messageBoxesAreModalOwnerlessAndPlain() {
     QFETCH(QByteArray, title);
     QFETCH(QString, shownTitle);
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     form.show();
     QString seenTitle, seenText;
     QMessageBox::Icon seenIcon = QMessageBox::Critical;
@@ -159,8 +159,8 @@ class QtMainWindowTest : public QObject {
   // not cut the caption to "…".
   void messageBoxIsWideEnoughForItsTitle() {
     const Text title = Gbk("查询失败：维修查询服务器没有及时回答");
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     int boxWidth = 0, titleWidth = 0;
     morvessa::gui::testing::HandleNextModal([&](QMessageBox& box) {
       boxWidth = box.width();
@@ -175,8 +175,8 @@ class QtMainWindowTest : public QObject {
   // translations are installed. Last, since they stay installed.
   void qtStandardButtonsReadInChinese() {
     QVERIFY(morvessa::gui::InstallQtTranslations());
-    MainForm form;
-    QtMainWindow window(form);
+    QueryForm form;
+    QtQueryView window(form);
     QString okText;
     morvessa::gui::testing::HandleNextModal([&](QMessageBox& box) { okText = box.button(QMessageBox::Ok)->text(); });
     window.ShowMessage("x", Gbk("信息："));
@@ -184,5 +184,5 @@ class QtMainWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(QtMainWindowTest)
-#include "qt_main_window_test.moc"
+QTEST_MAIN(QtQueryViewTest)
+#include "qt_query_view_test.moc"

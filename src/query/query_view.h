@@ -20,9 +20,9 @@ inline constexpr int kProgressColumn = 1;  // "过程"
 // Title of a message box shown without a title of its own: "信息：".
 const Text& DefaultMessageTitle();
 
-class MainWindow {
+class QueryView {
  public:
-  virtual ~MainWindow() = default;
+  virtual ~QueryView() = default;
 
   // 编辑框1 / 编辑框2. Setting the text runs no handler and is not limited
   // by the box's length limit or character filter.

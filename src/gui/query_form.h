@@ -20,14 +20,14 @@
 
 namespace morvessa::gui {
 
-class MainForm : public QWidget {
+class QueryForm : public QWidget {
  public:
   // The window's outer size, frame and caption included, and the client area
   // that it leaves with a 3-pixel fixed frame and a 23-pixel caption bar.
   static constexpr QSize kOuterSize{552, 361};
   static constexpr QSize kClientSize{546, 332};
 
-  explicit MainForm(QWidget* parent = nullptr);
+  explicit QueryForm(QWidget* parent = nullptr);
 
   // Runs when 按钮1 is clicked (mouse, or Space while it has the focus).
   void setQueryHandler(std::function<void()> handler) { onQuery_ = std::move(handler); }

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "gui/startup.h"
+#include "gui/run_qt_window.h"
 #include "gui/startup_progress.h"
 #include "modal_watcher.h"
 #include "textops/gbk.h"
@@ -19,14 +19,14 @@
 using morvessa::CancelToken;
 using morvessa::EditBox;
 using morvessa::Gbk;
-using morvessa::MainWindow;
+using morvessa::QueryView;
 using morvessa::QueryOutcome;
 using morvessa::QueryStart;
 using morvessa::RepairRecord;
 using morvessa::Text;
-using morvessa::gui::EventHandlers;
-using morvessa::gui::MainForm;
-using morvessa::gui::RunMainWindow;
+using morvessa::gui::QtWindowHandlers;
+using morvessa::gui::QueryForm;
+using morvessa::gui::RunQtWindow;
 using morvessa::gui::StartupProgress;
 
 namespace {
@@ -45,15 +45,15 @@ void When(std::function<bool()> ready, std::function<void()> step) {
 }
 
 // Runs `step` on the visible main window once the event loop runs.
-void WhenShown(MainForm*& form, std::function<void(MainForm&)> step) {
+void WhenShown(QueryForm*& form, std::function<void(QueryForm&)> step) {
   When([&form] { return form != nullptr && form->isVisible() && QApplication::activeModalWidget() == nullptr; },
        [&form, step = std::move(step)] { step(*form); });
 }
 
 // A factory that keeps a pointer to the form it makes.
-morvessa::gui::FormFactory Keeping(MainForm*& form) {
+morvessa::gui::FormFactory Keeping(QueryForm*& form) {
   return [&form] {
-    auto made = std::make_unique<MainForm>();
+    auto made = std::make_unique<QueryForm>();
     form = made.get();
     return made;
   };
@@ -91,9 +91,9 @@ struct SlowFetch {
 
 // The program's own first steps of a query (inputs checked, the summary line
 // saying that the query runs), with `fetch` in place of the network.
-EventHandlers WithFetch(SlowFetch& fetch) {
-  EventHandlers handlers;
-  handlers.startQuery = [](MainWindow& window) { return morvessa::StartQuery(window, "127.0.0.1:9"); };
+QtWindowHandlers WithFetch(SlowFetch& fetch) {
+  QtWindowHandlers handlers;
+  handlers.startQuery = [](QueryView& window) { return morvessa::StartQuery(window, "127.0.0.1:9"); };
   handlers.fetchRecord = [&fetch](const Text& url, const CancelToken& cancel) { return fetch(url, cancel); };
   return handlers;
 }
@@ -117,16 +117,16 @@ class StartupTest : public QObject {
   // window is hidden; the window then shows what it set, centred, and Esc
   // ends the run with 0.
   void startupQueryRunsBeforeTheWindowShows() {
-    MainForm* form = nullptr;
+    QueryForm* form = nullptr;
     bool hiddenDuringMessage = false;
-    EventHandlers handlers;
-    handlers.windowCreated = [&](MainWindow& window) {
+    QtWindowHandlers handlers;
+    handlers.windowCreated = [&](QueryView& window) {
       window.SetAutoQueryTicked(1);
       window.SetEditText(EditBox::Lot, "R2611020137");
       window.SetEditText(EditBox::Phone, "13579");
       return true;
     };
-    handlers.startQuery = [&](MainWindow&) {
+    handlers.startQuery = [&](QueryView&) {
       QueryStart refused;
       refused.refused.outcome = QueryOutcome::RefusedInput;
       refused.refused.inputFault = morvessa::InputFault::PhoneTooShort;
@@ -135,14 +135,14 @@ class StartupTest : public QObject {
     morvessa::gui::testing::HandleNextModal([&](QMessageBox&) { hiddenDuringMessage = !form->isVisible(); });
     bool shownAsSet = false;
     QPoint shownAt;
-    WhenShown(form, [&](MainForm& shown) {
+    WhenShown(form, [&](QueryForm& shown) {
       shownAsSet = shown.autoQueryBox()->isChecked() && shown.lotEdit()->text() == "R2611020137" &&
                    shown.phoneEdit()->text() == "13579";
       shownAt = shown.frameGeometry().topLeft();
       QTest::keyClick(shown.lotEdit(), Qt::Key_Escape);
     });
 
-    QCOMPARE(RunMainWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
     QVERIFY(hiddenDuringMessage);
     QVERIFY(shownAsSet);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -152,12 +152,12 @@ class StartupTest : public QObject {
   // The fetch runs on a worker thread; meanwhile the window keeps handling
   // events and takes no second query; the record is shown when it arrives.
   void queryFetchesOnAWorkerWhileTheWindowStaysBusy() {
-    MainForm* form = nullptr;
+    QueryForm* form = nullptr;
     SlowFetch fetch;
     fetch.duration = std::chrono::seconds(20);
-    EventHandlers handlers = WithFetch(fetch);
+    QtWindowHandlers handlers = WithFetch(fetch);
     int autoClicks = 0;
-    handlers.autoQueryClicked = [&](MainWindow&) { ++autoClicks; };
+    handlers.autoQueryClicked = [&](QueryView&) { ++autoClicks; };
     int ticksWhileBusy = 0;
     bool busySeen = false;
     int rowsShown = -1;
@@ -167,7 +167,7 @@ class StartupTest : public QObject {
     QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileBusy += form != nullptr && form->isBusy(); });
     ticker.start(10);
     QString summaryWhileBusy;
-    WhenShown(form, [&](MainForm& shown) {
+    WhenShown(form, [&](QueryForm& shown) {
       shown.lotEdit()->setText("R1");
       shown.phoneEdit()->setText("135790");
       QTest::mouseClick(shown.queryButton(), Qt::LeftButton);
@@ -184,7 +184,7 @@ class StartupTest : public QObject {
         shown.close();
       });
     });
-    QCOMPARE(RunMainWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
     QVERIFY(busySeen);
     QCOMPARE(summaryWhileBusy, u"正在查询…"_qs);
     QVERIFY(ticksWhileBusy >= 10);
@@ -199,18 +199,18 @@ class StartupTest : public QObject {
   // Esc during a query ends the program at once: the transfer is cancelled,
   // the worker is waited for, nothing is shown.
   void escDuringAQueryCancelsAndEnds() {
-    MainForm* form = nullptr;
+    QueryForm* form = nullptr;
     SlowFetch fetch;
     fetch.duration = std::chrono::seconds(20);
-    EventHandlers handlers = WithFetch(fetch);
-    WhenShown(form, [&](MainForm& shown) {
+    QtWindowHandlers handlers = WithFetch(fetch);
+    WhenShown(form, [&](QueryForm& shown) {
       shown.lotEdit()->setText("R1");
       shown.phoneEdit()->setText("135790");
       QTest::mouseClick(shown.queryButton(), Qt::LeftButton);
       QTest::keyClick(shown.focusWidget(), Qt::Key_Escape);
     });
     const auto started = std::chrono::steady_clock::now();
-    QCOMPARE(RunMainWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
     QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(15));
     QVERIFY(fetch.sawCancel);
   }
@@ -225,11 +225,11 @@ class StartupTest : public QObject {
   }
   void slowStartupQueryShowsProgressAndCanBeCancelled() {
     QFETCH(QString, how);
-    MainForm* form = nullptr;
+    QueryForm* form = nullptr;
     SlowFetch fetch;
     fetch.duration = std::chrono::seconds(20);
-    EventHandlers handlers = WithFetch(fetch);
-    handlers.windowCreated = [](MainWindow& window) {
+    QtWindowHandlers handlers = WithFetch(fetch);
+    handlers.windowCreated = [](QueryView& window) {
       window.SetAutoQueryTicked(1);
       window.SetEditText(EditBox::Lot, "R1");
       window.SetEditText(EditBox::Phone, "135790");
@@ -252,7 +252,7 @@ class StartupTest : public QObject {
     bool shownFilled = false;
     bool somethingShown = false;
     QString summaryAfterCancel = u"(not shown)"_qs;
-    WhenShown(form, [&](MainForm& shown) {
+    WhenShown(form, [&](QueryForm& shown) {
       shownFilled = shown.autoQueryBox()->isChecked() && shown.lotEdit()->text() == "R1" &&
                     shown.phoneEdit()->text() == "135790" && shown.queryButton()->isEnabled() &&
                     VisibleProgress() == nullptr;
@@ -263,7 +263,7 @@ class StartupTest : public QObject {
         shown.close();
       });
     });
-    QCOMPARE(RunMainWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
     QVERIFY(mainHiddenWithProgress);
     QCOMPARE(progressText, u"正在查询…"_qs);
     QVERIFY(shownFilled);
@@ -275,10 +275,10 @@ class StartupTest : public QObject {
   // A quick start-up query shows no progress window, and its record is on
   // the window when it first shows, with the focus in the LOT box.
   void quickStartupQueryShowsNoProgressWindow() {
-    MainForm* form = nullptr;
+    QueryForm* form = nullptr;
     SlowFetch fetch;
-    EventHandlers handlers = WithFetch(fetch);
-    handlers.windowCreated = [](MainWindow& window) {
+    QtWindowHandlers handlers = WithFetch(fetch);
+    handlers.windowCreated = [](QueryView& window) {
       window.SetEditText(EditBox::Lot, "R1");
       window.SetEditText(EditBox::Phone, "135790");
       return true;
@@ -289,12 +289,12 @@ class StartupTest : public QObject {
     watch.start(5);
     int rowsWhenShown = -1;
     bool focusOnLot = false;
-    WhenShown(form, [&](MainForm& shown) {
+    WhenShown(form, [&](QueryForm& shown) {
       rowsWhenShown = shown.reportList()->rowCount();
       focusOnLot = shown.focusWidget() == shown.lotEdit();
       QTimer::singleShot(StartupProgress::kShowAfterMs + 200, &shown, [&shown] { shown.close(); });
     });
-    QCOMPARE(RunMainWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
     QCOMPARE(rowsWhenShown, 1);
     QVERIFY(focusOnLot);
     QVERIFY(!progressSeen);
@@ -303,14 +303,14 @@ class StartupTest : public QObject {
   void windowThatCannotBeCreatedEndsWithMinusOne() {
     bool createdRan = false;
     bool messageShown = false;
-    EventHandlers handlers;
-    handlers.windowCreated = [&](MainWindow&) {
+    QtWindowHandlers handlers;
+    handlers.windowCreated = [&](QueryView&) {
       createdRan = true;
       return false;
     };
     morvessa::gui::testing::HandleNextModal([&](QMessageBox&) { messageShown = true; });
     const int exitCode =
-        RunMainWindow(handlers, []() -> std::unique_ptr<MainForm> { throw std::runtime_error("no window"); });
+        RunQtWindow(handlers, []() -> std::unique_ptr<QueryForm> { throw std::runtime_error("no window"); });
     QCOMPARE(exitCode, -1);
     QVERIFY(messageShown);
     QVERIFY(!createdRan);
@@ -318,4 +318,4 @@ class StartupTest : public QObject {
 };
 
 QTEST_MAIN(StartupTest)
-#include "startup_test.moc"
+#include "run_qt_window_test.moc"

@@ -1,7 +1,7 @@
 // The window operations on the native controls, under Wine: what the
 // handlers write must be what the controls show, in the columns as created,
 // and the phone box must keep its keyboard rules.
-#include "win/main_window_win32.h"
+#include "win/query_form_win32.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ namespace {
 
 // One hidden frame for the suite; each test makes a new set of controls in
 // it.
-class Win32MainWindowTest : public ::testing::Test {
+class Win32QueryFormTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
@@ -46,7 +46,7 @@ class Win32MainWindowTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(frame_, nullptr) << "error " << GetLastError();
-    window_ = Win32MainWindow::Create(frame_);
+    window_ = Win32QueryForm::Create(frame_);
     ASSERT_NE(window_, nullptr);
   }
 
@@ -64,10 +64,10 @@ class Win32MainWindowTest : public ::testing::Test {
   }
 
   static inline HWND frame_ = nullptr;
-  std::unique_ptr<Win32MainWindow> window_;
+  std::unique_ptr<Win32QueryForm> window_;
 };
 
-TEST_F(Win32MainWindowTest, EditBoxesAndCheckBoxHoldWhatIsSet) {
+TEST_F(Win32QueryFormTest, EditBoxesAndCheckBoxHoldWhatIsSet) {
   // Chinese arrives intact whatever the ANSI code page; text set by the
   // program is not cut to the phone box's six bytes.
   window_->SetEditText(EditBox::Lot, Gbk("R26号"));
@@ -81,7 +81,7 @@ TEST_F(Win32MainWindowTest, EditBoxesAndCheckBoxHoldWhatIsSet) {
   }
 }
 
-TEST_F(Win32MainWindowTest, RecordShowsInTheColumnsAsCreatedWhateverTheirOrder) {
+TEST_F(Win32QueryFormTest, RecordShowsInTheColumnsAsCreatedWhateverTheirOrder) {
   // The user has dragged "过程" in front of "日期".
   int order[] = {kProgressColumn, kDateColumn};
   ASSERT_TRUE(ListView_SetColumnOrderArray(window_->ReportList(), 2, order));
@@ -115,7 +115,7 @@ TEST_F(Win32MainWindowTest, RecordShowsInTheColumnsAsCreatedWhateverTheirOrder) 
   EXPECT_EQ(window_->AppendRow(), 0);
 }
 
-TEST_F(Win32MainWindowTest, PhoneBoxTakesSixBytesOfDigitsAndMinusFromTheKeyboard) {
+TEST_F(Win32QueryFormTest, PhoneBoxTakesSixBytesOfDigitsAndMinusFromTheKeyboard) {
   HWND phone = window_->PhoneEdit();
   Type(phone, L"12a3-4");
   EXPECT_EQ(window_->EditText(EditBox::Phone), "123-4");
@@ -125,7 +125,7 @@ TEST_F(Win32MainWindowTest, PhoneBoxTakesSixBytesOfDigitsAndMinusFromTheKeyboard
   EXPECT_EQ(window_->EditText(EditBox::Phone), "123-4") << "Backspace passes the filter";
 }
 
-TEST_F(Win32MainWindowTest, PasteIsNotFilteredButEndsAtALineBreakAndFitsSixBytes) {
+TEST_F(Win32QueryFormTest, PasteIsNotFilteredButEndsAtALineBreakAndFitsSixBytes) {
   HWND phone = window_->PhoneEdit();
   struct Case {
     const char* name;
@@ -156,7 +156,7 @@ TEST(PhoneEditText, PrefixWithinGbkBytesKeepsSurrogatePairsWhole) {
   EXPECT_EQ(FirstLine(L"\r\n"), L"");
 }
 
-TEST_F(Win32MainWindowTest, EverySizeScalesWithTheDpi) {
+TEST_F(Win32QueryFormTest, EverySizeScalesWithTheDpi) {
   struct Size {
     int width, height, dateColumn, columns;
   };
@@ -190,7 +190,7 @@ TEST_F(Win32MainWindowTest, EverySizeScalesWithTheDpi) {
   EXPECT_EQ(std::abs(logFont.lfHeight), 2 * std::abs(stock.lfHeight)) << "the font doubles too";
 }
 
-TEST_F(Win32MainWindowTest, BusyWindowTakesNoInputButTheList) {
+TEST_F(Win32QueryFormTest, BusyWindowTakesNoInputButTheList) {
   window_->SetBusy(true);
   EXPECT_FALSE(IsWindowEnabled(window_->PhoneEdit()));
   EXPECT_TRUE(IsWindowEnabled(window_->ReportList()));
@@ -198,7 +198,7 @@ TEST_F(Win32MainWindowTest, BusyWindowTakesNoInputButTheList) {
   EXPECT_TRUE(IsWindowEnabled(window_->PhoneEdit()));
 }
 
-TEST_F(Win32MainWindowTest, WatchingControlsFollowTheBoxAndNewRowsDrawBold) {
+TEST_F(Win32QueryFormTest, WatchingControlsFollowTheBoxAndNewRowsDrawBold) {
   EXPECT_EQ(GetNextDlgTabItem(frame_, window_->AutoQueryBox(), FALSE), window_->AutoRefreshBox());
   window_->SetAutoRefreshTicked(true);
   EXPECT_TRUE(window_->AutoRefreshTicked());
@@ -241,7 +241,7 @@ TEST_F(Win32MainWindowTest, WatchingControlsFollowTheBoxAndNewRowsDrawBold) {
 
 // The Windows side of watching, driven by the frame messages it handles: a
 // click on 自动刷新, its timer, and the record its worker posts back.
-TEST_F(Win32MainWindowTest, APeriodicRunFetchesOnItsWorkerAndMarksTheNewRow) {
+TEST_F(Win32QueryFormTest, APeriodicRunFetchesOnItsWorkerAndMarksTheNewRow) {
   struct Notifier : WatchNotifier {
     bool Connect(Text&) override { return true; }
     void NotifyNewEntries(const Text& lot, const ProgressEntry& newest, std::size_t count) override {
@@ -298,7 +298,7 @@ TEST_F(Win32MainWindowTest, APeriodicRunFetchesOnItsWorkerAndMarksTheNewRow) {
 // Started again with a watch whose last check is long past: Restore shows
 // that check and runs the next one at once, without waiting for a timer;
 // after it the timer is armed for the next check, and only for that.
-TEST_F(Win32MainWindowTest, ARestoredWatchShowsItsLastCheckAndChecksAtOnceWhenOverdue) {
+TEST_F(Win32QueryFormTest, ARestoredWatchShowsItsLastCheckAndChecksAtOnceWhenOverdue) {
   testing::TestDirectory directory;
   WatchSetup setup;
   setup.statePath = directory.Path() / "watch-state";

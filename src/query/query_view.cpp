@@ -1,4 +1,4 @@
-#include "query/main_window.h"
+#include "query/query_view.h"
 
 #include "textops/gbk.h"
 

@@ -1,4 +1,4 @@
-// A MainWindow for tests: it keeps the state a real window would show and
+// A QueryView for tests: it keeps the state a real window would show and
 // records every operation in order, so that a test can check both the end
 // state and the sequence of calls. Message boxes are recorded and return at
 // once, as if the user had pressed OK.
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "query/main_window.h"
+#include "query/query_view.h"
 
 namespace morvessa::testing {
 
@@ -18,7 +18,7 @@ struct Message {
   bool operator==(const Message&) const = default;
 };
 
-class RecordingWindow : public MainWindow {
+class RecordingQueryView : public QueryView {
  public:
   // State, as the user would see it.
   Text lot;

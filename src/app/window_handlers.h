@@ -1,11 +1,11 @@
 // What a window does on its events, each given the window operations. Both
 // windows (Qt on Linux, Win32 on Windows) run the same handlers, made by
-// StandardEventHandlers, so that neither carries logic of its own.
+// StandardWindowHandlers, so that neither carries logic of its own.
 #pragma once
 
 #include <functional>
 
-#include "query/main_window.h"
+#include "query/query_view.h"
 #include "query/query_command.h"
 #include "query/repair_record.h"
 #include "settings/settings_handlers.h"
@@ -14,22 +14,22 @@
 
 namespace morvessa {
 
-struct EventHandlers {
+struct WindowHandlers {
   // Once, before the window is shown: reads the settings; true when the
   // start-up query is to run (with the inputs it has filled in).
-  std::function<bool(MainWindow&)> windowCreated;
+  std::function<bool(QueryView&)> windowCreated;
   // The first steps of a query, on the window thread (按钮1, and the start-up
   // query): StartQuery's contract.
-  std::function<QueryStart(MainWindow&)> startQuery;
+  std::function<QueryStart(QueryView&)> startQuery;
   // The fetch and analysis of a query, on a worker thread; ends soon after
   // `cancel` is raised.
   std::function<RepairRecord(const Text& url, const CancelToken& cancel)> fetchRecord;
   // 选择框1, after it has toggled.
-  std::function<void(MainWindow&)> autoQueryClicked;
+  std::function<void(QueryView&)> autoQueryClicked;
 };
 
 // The program's handlers: settings read from and written to the directory
 // `settings` gives, queries sent to `server`.
-EventHandlers StandardEventHandlers(const Text& server, const DirectoryProvider& settings);
+WindowHandlers StandardWindowHandlers(const Text& server, const DirectoryProvider& settings);
 
 }  // namespace morvessa

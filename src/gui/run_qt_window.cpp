@@ -1,4 +1,4 @@
-#include "gui/startup.h"
+#include "gui/run_qt_window.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <exception>
 
-#include "gui/qt_main_window.h"
+#include "gui/qt_query_view.h"
 #include "gui/query_runner.h"
 #include "gui/startup_progress.h"
 
@@ -15,9 +15,9 @@ namespace {
 
 // The form with its native window created but not shown; null when either
 // cannot be made.
-std::unique_ptr<MainForm> CreateHiddenForm(const FormFactory& createForm) {
+std::unique_ptr<QueryForm> CreateHiddenForm(const FormFactory& createForm) {
   try {
-    std::unique_ptr<MainForm> form = createForm();
+    std::unique_ptr<QueryForm> form = createForm();
     if (form) {
       form->centreOnPrimaryScreen();
       form->winId();
@@ -42,7 +42,7 @@ void ShowCreationFailure() {
 // runner's worker, the record shown back on the GUI thread.
 class QueryController {
  public:
-  QueryController(const EventHandlers& handlers, MainForm& form, QtMainWindow& window)
+  QueryController(const QtWindowHandlers& handlers, QueryForm& form, QtQueryView& window)
       : handlers_(handlers), form_(form), window_(window), runner_(handlers.fetchRecord) {}
 
   bool running() const { return runner_.running(); }
@@ -94,9 +94,9 @@ class QueryController {
     if (ended) ended();
   }
 
-  const EventHandlers& handlers_;
-  MainForm& form_;
-  QtMainWindow& window_;
+  const QtWindowHandlers& handlers_;
+  QueryForm& form_;
+  QtQueryView& window_;
   QueryRunner runner_;
   std::function<void(const Text&, const Text&, const RepairRecord&)> shown_;
   Text lot_;
@@ -138,21 +138,21 @@ void RunStartupQuery(QueryController& queries) {
 
 }  // namespace
 
-std::unique_ptr<MainForm> CreateMainForm() { return std::make_unique<MainForm>(); }
+std::unique_ptr<QueryForm> CreateQueryForm() { return std::make_unique<QueryForm>(); }
 
-int RunMainWindow(const EventHandlers& handlers, const FormFactory& createForm) {
+int RunQtWindow(const QtWindowHandlers& handlers, const FormFactory& createForm) {
   // The event loop ends when the main window closes, not when a message box
   // or the progress window shown before it (at start-up, while the window is
   // hidden) closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  const std::unique_ptr<MainForm> form = CreateHiddenForm(createForm);
+  const std::unique_ptr<QueryForm> form = CreateHiddenForm(createForm);
   if (!form) {
     ShowCreationFailure();
     return -1;
   }
 
-  QtMainWindow window(*form);
+  QtQueryView window(*form);
   QueryController queries(handlers, *form, window);
   std::optional<WatchController> watch;
   if (handlers.watch) {

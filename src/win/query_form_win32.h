@@ -1,5 +1,5 @@
 // The main window's controls on native Win32 controls, and the window
-// operations (MainWindow, and WatchWindow for watching) on them.
+// operations (QueryView, and WatchWindow for watching) on them.
 //
 // The frame window itself (its class, its window procedure, the message
 // loop) belongs to run_window_win32.cpp; this class creates the twelve
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "query/main_window.h"
+#include "query/query_view.h"
 #include "query/repair_record.h"
 #include "watch/watch_session.h"
 #include "textops/text.h"
@@ -43,7 +43,7 @@ enum ListMenuCommand : int {
   kCopyAllCommand,      // "复制全部"
 };
 
-class Win32MainWindow final : public MainWindow, public WatchWindow {
+class Win32QueryForm final : public QueryView, public WatchWindow {
  public:
   // The client size of the main window at 96 DPI: the outer 552 x 361 of a
   // frame 3 pixels wide with a 23-pixel caption. The outer size follows from
@@ -53,13 +53,13 @@ class Win32MainWindow final : public MainWindow, public WatchWindow {
   // Creates the controls in `frame` (a window created hidden), in the tab
   // order 编辑框1, 编辑框2, 按钮1, 超级列表框1, 选择框1, 自动刷新, and places
   // them for the frame's DPI. Null when a control cannot be created.
-  static std::unique_ptr<Win32MainWindow> Create(HWND frame);
-  ~Win32MainWindow() override;
+  static std::unique_ptr<Win32QueryForm> Create(HWND frame);
+  ~Win32QueryForm() override;
 
-  Win32MainWindow(const Win32MainWindow&) = delete;
-  Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+  Win32QueryForm(const Win32QueryForm&) = delete;
+  Win32QueryForm& operator=(const Win32QueryForm&) = delete;
 
-  // MainWindow.
+  // QueryView.
   Text EditText(EditBox box) const override;
   void SetEditText(EditBox box, const Text& text) override;
   void SetSummaryCaption(const Text& caption) override;
@@ -116,7 +116,7 @@ class Win32MainWindow final : public MainWindow, public WatchWindow {
   HWND StatusLabel() const { return statusLabel_; }
 
  private:
-  explicit Win32MainWindow(HWND frame) : frame_(frame) {}
+  explicit Win32QueryForm(HWND frame) : frame_(frame) {}
   bool CreateControls();
   HWND Edit(EditBox box) const { return box == EditBox::Lot ? lotEdit_ : phoneEdit_; }
   int SelectedRow() const;

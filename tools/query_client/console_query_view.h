@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "query/main_window.h"
+#include "query/query_view.h"
 
 namespace morvessa::tools {
 
@@ -20,7 +20,7 @@ struct ShownMessage {
   Text title;  // GBK; DefaultMessageTitle() when shown without one
 };
 
-class ConsoleWindow : public MainWindow {
+class ConsoleQueryView : public QueryView {
  public:
   Text EditText(EditBox box) const override;
   void SetEditText(EditBox box, const Text& text) override;

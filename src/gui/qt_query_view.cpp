@@ -1,4 +1,4 @@
-#include "gui/qt_main_window.h"
+#include "gui/qt_query_view.h"
 
 #include <QGridLayout>
 #include <QMessageBox>
@@ -24,36 +24,36 @@ void KeepCaptionWhole(QMessageBox& box) {
 
 }  // namespace
 
-QLineEdit* QtMainWindow::editBox(EditBox box) const {
+QLineEdit* QtQueryView::editBox(EditBox box) const {
   return box == EditBox::Lot ? form_.lotEdit() : form_.phoneEdit();
 }
 
-Text QtMainWindow::EditText(EditBox box) const { return ToText(editBox(box)->text()); }
+Text QtQueryView::EditText(EditBox box) const { return ToText(editBox(box)->text()); }
 
-void QtMainWindow::SetEditText(EditBox box, const Text& text) {
+void QtQueryView::SetEditText(EditBox box, const Text& text) {
   // QLineEdit::setText runs no validation; the phone box applies its limit
   // and filter to key presses and pastes only.
   editBox(box)->setText(ToQString(text));
 }
 
-void QtMainWindow::SetSummaryCaption(const Text& caption) { form_.summaryLabel()->setText(ToQString(caption)); }
+void QtQueryView::SetSummaryCaption(const Text& caption) { form_.summaryLabel()->setText(ToQString(caption)); }
 
-int QtMainWindow::AutoQueryTicked() const { return form_.autoQueryBox()->isChecked() ? 1 : 0; }
+int QtQueryView::AutoQueryTicked() const { return form_.autoQueryBox()->isChecked() ? 1 : 0; }
 
-void QtMainWindow::SetAutoQueryTicked(int state) {
+void QtQueryView::SetAutoQueryTicked(int state) {
   // setChecked emits toggled, never clicked: no handler runs.
   form_.autoQueryBox()->setChecked(state == 1);
 }
 
-void QtMainWindow::DeleteAllRows() { form_.reportList()->deleteAllRows(); }
+void QtQueryView::DeleteAllRows() { form_.reportList()->deleteAllRows(); }
 
-int QtMainWindow::AppendRow() { return form_.reportList()->appendRow(); }
+int QtQueryView::AppendRow() { return form_.reportList()->appendRow(); }
 
-void QtMainWindow::SetCellText(int row, int column, std::string_view text) {
+void QtQueryView::SetCellText(int row, int column, std::string_view text) {
   form_.reportList()->setCellText(row, column, ToQString(text));
 }
 
-void QtMainWindow::ShowMessage(const Text& text, const Text& title) {
+void QtQueryView::ShowMessage(const Text& text, const Text& title) {
   QMessageBox box(QMessageBox::NoIcon, ToQString(title.empty() ? DefaultMessageTitle() : title), ToQString(text),
                   QMessageBox::Ok, nullptr);
   box.setTextFormat(Qt::PlainText);

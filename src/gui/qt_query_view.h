@@ -1,14 +1,14 @@
 // The window operations of the event handlers, carried out on the Qt form.
 #pragma once
 
-#include "query/main_window.h"
-#include "gui/main_form.h"
+#include "query/query_view.h"
+#include "gui/query_form.h"
 
 namespace morvessa::gui {
 
-class QtMainWindow : public MainWindow {
+class QtQueryView : public QueryView {
  public:
-  explicit QtMainWindow(MainForm& form) : form_(form) {}
+  explicit QtQueryView(QueryForm& form) : form_(form) {}
 
   Text EditText(EditBox box) const override;
   void SetEditText(EditBox box, const Text& text) override;
@@ -25,7 +25,7 @@ class QtMainWindow : public MainWindow {
  private:
   QLineEdit* editBox(EditBox box) const;
 
-  MainForm& form_;
+  QueryForm& form_;
 };
 
 }  // namespace morvessa::gui
