@@ -21,11 +21,13 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-template <typename Control>
-Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
-  control->setObjectName(QString::fromUtf8(name));
-  control->setGeometry(left, top, width, height);
-  return control;
+QString Caption(const layout::Control& control) { return QString::fromUtf8(control.caption); }
+
+template <typename Widget>
+Widget* Place(Widget* widget, const layout::Control& control) {
+  widget->setObjectName(QString::fromUtf8(control.name));
+  widget->setGeometry(control.place.left, control.place.top, control.place.width, control.place.height);
+  return widget;
 }
 
 }  // namespace
@@ -35,26 +37,23 @@ QueryForm::QueryForm(QWidget* parent)
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   InstallAccessibleControls();
-  setWindowTitle(QStringLiteral("Morvessa(Ostrelle ID:tervolin)"));
+  setWindowTitle(QString::fromUtf8(layout::kWindowTitle));
   setWindowIcon(ProgramIcon());
   setFixedSize(kClientSize);
 
   // Creation order is also the stacking order; the focus order is set below.
-  lotCaption_ = Place(new SingleLineLabel(QStringLiteral("LOT编号："), this), "标签2", 20, 16, 56, 24);
-  lotEdit_ = Place(new SingleLineEdit(this), "编辑框1", 86, 16, 144, 20);
-  queryButton_ = Place(new QPushButton(QStringLiteral("查询"), this), "按钮1", 246, 25, 80, 32);
-  phoneCaption_ = Place(new SingleLineLabel(QStringLiteral("电话后6位："), this), "标签3", 14, 48, 72, 24);
-  phoneEdit_ = Place(new PhoneDigitsEdit(this), "编辑框2", 86, 49, 144, 20);
-  autoQueryBox_ = Place(new QCheckBox(QStringLiteral("下次启动软件自动查询"), this), "选择框1", 86, 80, 144, 24);
-  resultGroup_ = Place(new QGroupBox(QStringLiteral("Dunmarrow"), this), "分组框1", 6, 112, 538, 216);
-  summaryLabel_ = Place(new SingleLineLabel(QString(), resultGroup_), "标签1", 8, 15, 520, 24);
-  reportList_ = Place(new ReportList(resultGroup_), "超级列表框1", 4, 46, 530, 162);
-  // Watching, in the free area right of 按钮1 and 选择框1.
-  autoRefreshBox_ = Place(new QCheckBox(QStringLiteral("自动刷新"), this), "选择框2", 246, 80, 100, 24);
-  lastCheckLabel_ = Place(new SingleLineLabel(QString(), this), "标签4", 340, 16, 196, 24);
-  // Two lines, down to the row of the check boxes: a failed check's
-  // sentence is longer than one line of this width.
-  statusLabel_ = Place(new QLabel(this), "标签5", 340, 46, 196, 34);
+  lotCaption_ = Place(new SingleLineLabel(Caption(layout::kLotCaption), this), layout::kLotCaption);
+  lotEdit_ = Place(new SingleLineEdit(this), layout::kLotEdit);
+  queryButton_ = Place(new QPushButton(Caption(layout::kQueryButton), this), layout::kQueryButton);
+  phoneCaption_ = Place(new SingleLineLabel(Caption(layout::kPhoneCaption), this), layout::kPhoneCaption);
+  phoneEdit_ = Place(new PhoneDigitsEdit(this), layout::kPhoneEdit);
+  autoQueryBox_ = Place(new QCheckBox(Caption(layout::kAutoQueryBox), this), layout::kAutoQueryBox);
+  resultGroup_ = Place(new QGroupBox(Caption(layout::kResultGroup), this), layout::kResultGroup);
+  summaryLabel_ = Place(new SingleLineLabel(QString(), resultGroup_), layout::kSummaryLabel);
+  reportList_ = Place(new ReportList(resultGroup_), layout::kReportList);
+  autoRefreshBox_ = Place(new QCheckBox(Caption(layout::kAutoRefreshBox), this), layout::kAutoRefreshBox);
+  lastCheckLabel_ = Place(new SingleLineLabel(QString(), this), layout::kLastCheckLabel);
+  statusLabel_ = Place(new QLabel(this), layout::kStatusLabel);
   statusLabel_->setTextFormat(Qt::PlainText);
   statusLabel_->setWordWrap(true);
   statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -63,7 +62,7 @@ QueryForm::QueryForm(QWidget* parent)
   // label, the box is labelled by it), and the list by what it holds.
   lotCaption_->setBuddy(lotEdit_);
   phoneCaption_->setBuddy(phoneEdit_);
-  reportList_->setAccessibleName(QStringLiteral("查询结果"));
+  reportList_->setAccessibleName(QString::fromUtf8(layout::kReportListAccessibleName));
 
   // The LOT box takes text of any length, from the user and the program.
   lotEdit_->setMaxLength(std::numeric_limits<int>::max());

@@ -17,15 +17,15 @@
 #include "gui/report_list.h"
 #include "gui/single_line_edit.h"
 #include "gui/single_line_label.h"
+#include "query/query_form_layout.h"
 
 namespace morvessa::gui {
 
 class QueryForm : public QWidget {
  public:
-  // The window's outer size, frame and caption included, and the client area
-  // that it leaves with a 3-pixel fixed frame and a 23-pixel caption bar.
-  static constexpr QSize kOuterSize{552, 361};
-  static constexpr QSize kClientSize{546, 332};
+  // The window's outer size, frame and caption included, and its client area.
+  static constexpr QSize kOuterSize{layout::kOuterWidth, layout::kOuterHeight};
+  static constexpr QSize kClientSize{layout::kClientWidth, layout::kClientHeight};
 
   explicit QueryForm(QWidget* parent = nullptr);
 

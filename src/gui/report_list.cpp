@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "query/copy_text.h"
+#include "query/query_form_layout.h"
 #include "query/report_columns.h"
 #include "gui/qt_text.h"
 
 namespace morvessa::gui {
 
 ReportList::ReportList(QWidget* parent) : QTableWidget(0, 2, parent) {
-  setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("过程")});
+  setHorizontalHeaderLabels(
+      {QString::fromUtf8(layout::kDateColumnCaption), QString::fromUtf8(layout::kProgressColumnCaption)});
   QHeaderView* header = horizontalHeader();
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setStretchLastSection(false);
@@ -166,9 +168,9 @@ void ReportList::keyPressEvent(QKeyEvent* event) {
 
 void ReportList::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  QAction* copy = menu.addAction(QStringLiteral("复制"), this, &ReportList::copySelectedRow);
+  QAction* copy = menu.addAction(QString::fromUtf8(layout::kCopyRowCaption), this, &ReportList::copySelectedRow);
   copy->setEnabled(!selectionModel()->selectedRows().isEmpty());
-  menu.addAction(QStringLiteral("复制全部"), this, &ReportList::copyAll);
+  menu.addAction(QString::fromUtf8(layout::kCopyAllCaption), this, &ReportList::copyAll);
   // From the Menu key the event's position is the widget's; open the menu at
   // the selected row then, or at the top of the list.
   QPoint at = event->globalPos();

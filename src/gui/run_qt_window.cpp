@@ -9,6 +9,7 @@
 #include "gui/qt_query_view.h"
 #include "gui/query_runner.h"
 #include "gui/startup_progress.h"
+#include "query/query_form_layout.h"
 
 namespace morvessa::gui {
 namespace {
@@ -32,8 +33,8 @@ std::unique_ptr<QueryForm> CreateHiddenForm(const FormFactory& createForm) {
 }
 
 void ShowCreationFailure() {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("错误"), QStringLiteral("无法创建主窗口，程序将退出。"),
-                  QMessageBox::Ok, nullptr);
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(layout::kCreationFailureTitle),
+                  QString::fromUtf8(layout::kCreationFailureText), QMessageBox::Ok, nullptr);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
@@ -119,7 +120,7 @@ void RunStartupQuery(QueryController& queries) {
   QObject::connect(&showProgress, &QTimer::timeout, &progress, [&] {
     if (!ended) progress.show();
   });
-  showProgress.start(StartupProgress::kShowAfterMs);
+  showProgress.start(static_cast<int>(layout::kProgressDelay.count()));
   auto dismissProgress = [&] {
     showProgress.stop();
     progress.setCancelHandler(nullptr);

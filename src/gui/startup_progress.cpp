@@ -1,29 +1,26 @@
 #include "gui/startup_progress.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <utility>
+
+#include "query/query_form_layout.h"
 
 namespace morvessa::gui {
 
 StartupProgress::StartupProgress(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   // Not the main window's title, which scripts look windows up by.
-  setWindowTitle(QStringLiteral("Morvessa"));
+  setWindowTitle(QString::fromUtf8(layout::kProgramName));
   setObjectName(QStringLiteral("startupProgress"));
-  auto* text = new QLabel(QStringLiteral("正在查询…"), this);
-  cancelButton_ = new QPushButton(QStringLiteral("取消"), this);
+  setFixedSize(layout::kProgressClientWidth, layout::kProgressClientHeight);
+  const auto place = [](QWidget* widget, const layout::Rect& rect) {
+    widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
+  };
+  place(new QLabel(QString::fromUtf8(layout::kProgressText.caption), this), layout::kProgressText.place);
+  cancelButton_ = new QPushButton(QString::fromUtf8(layout::kProgressCancel.caption), this);
+  place(cancelButton_, layout::kProgressCancel.place);
   cancelButton_->setAutoDefault(false);
   connect(cancelButton_, &QPushButton::clicked, this, &StartupProgress::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(cancelButton_);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(text);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  setMinimumWidth(260);
 }
 
 void StartupProgress::reject() {

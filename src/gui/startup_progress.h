@@ -1,6 +1,7 @@
 // The small window that shows while the start-up query takes its time (the
-// main window stays hidden until that query has ended): "正在查询…" and a
-// "取消" button. "取消", Esc and the window's Close button all stop the query.
+// main window stays hidden until that query has ended), built from the
+// layout in query/query_form_layout.h: "正在查询…" and a "取消" button.
+// "取消", Esc and the window's Close button all stop the query.
 #pragma once
 
 #include <QDialog>
@@ -11,9 +12,6 @@ namespace morvessa::gui {
 
 class StartupProgress : public QDialog {
  public:
-  // How long the start-up query may take before this window shows.
-  static constexpr int kShowAfterMs = 500;
-
   explicit StartupProgress(QWidget* parent = nullptr);
 
   // Runs once when the user stops the query.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "query/failure_text.h"
+#include "query/query_form_layout.h"
 #include "page/page_analysis.h"
 #include "platform/regex/regex_engine.h"
 #include "textops/gbk.h"
@@ -171,7 +172,7 @@ const Text& InputFaultTitle() {
 }
 
 const Text& QueryInProgressCaption() {
-  static const Text kCaption = Gbk("正在查询…");
+  static const Text kCaption = Gbk(layout::kProgressText.caption);
   return kCaption;
 }
 

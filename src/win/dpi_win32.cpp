@@ -40,4 +40,18 @@ SIZE OuterSizeForClient(SIZE client, DWORD style, DWORD exStyle, UINT dpi) {
   return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
+void CentreOnPrimaryScreen(HWND window, SIZE client, DWORD style, UINT dpi, UINT flags) {
+  const SIZE outer = OuterSizeForClient(SIZE{Scaled(client.cx, dpi), Scaled(client.cy, dpi)}, style, 0, dpi);
+  SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy, SWP_NOZORDER | flags);
+}
+
+HFONT GuiFontFor(UINT dpi, bool bold) {
+  LOGFONTW font{};
+  if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font) == 0) return nullptr;
+  font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+  if (bold) font.lfWeight = FW_BOLD;
+  return CreateFontIndirectW(&font);
+}
+
 }  // namespace morvessa::win

@@ -22,4 +22,14 @@ UINT SystemDpi();
 // `client` (already scaled) at `dpi`.
 SIZE OuterSizeForClient(SIZE client, DWORD style, DWORD exStyle, UINT dpi);
 
+// Sizes `window` (of `style`, no extended style) for a client area of
+// `client` at 96 DPI scaled to `dpi`, and puts it in the middle of the
+// primary screen; `flags` go to SetWindowPos with SWP_NOZORDER.
+void CentreOnPrimaryScreen(HWND window, SIZE client, DWORD style, UINT dpi, UINT flags);
+
+// DEFAULT_GUI_FONT at `dpi` (the stock font is made for the system DPI), in
+// bold when asked. The caller owns it (DeleteObject); null when it cannot be
+// made.
+HFONT GuiFontFor(UINT dpi, bool bold = false);
+
 }  // namespace morvessa::win

@@ -9,6 +9,7 @@
 
 #include "query/copy_text.h"
 #include "query/phone_input.h"
+#include "query/query_form_layout.h"
 #include "query/report_columns.h"
 #include "textops/gbk.h"
 #include "win/clipboard_win32.h"
@@ -22,7 +23,7 @@ namespace {
 // A control's place in its parent's client area at 96 DPI.
 struct Placement {
   HWND Win32QueryForm::*control;
-  int left, top, width, height;
+  layout::Control layout;
 };
 
 
@@ -36,19 +37,11 @@ constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_A
 constexpr DWORD kListExtendedStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
                                      LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES;
 
-HWND CreateControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text& text, DWORD style, int id) {
-  return CreateWindowExW(exStyle, className, WideFromGbk(text).c_str(), style, 0, 0, 0, 0, parent,
+// The control with its caption from the layout; placed by ApplyDpi.
+HWND CreateControl(HWND parent, DWORD exStyle, const wchar_t* className, const layout::Control& control, DWORD style,
+                   int id) {
+  return CreateWindowExW(exStyle, className, WideFromSource(control.caption).c_str(), style, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-}
-
-// DEFAULT_GUI_FONT at `dpi`, in bold when asked: the stock font is made for
-// the system DPI.
-HFONT GuiFontFor(UINT dpi, bool bold = false) {
-  LOGFONTW font{};
-  if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font) == 0) return nullptr;
-  font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
-  if (bold) font.lfWeight = FW_BOLD;
-  return CreateFontIndirectW(&font);
 }
 
 // The date column's width at `dpi`: kDateColumnWidth scaled, or more where
@@ -69,8 +62,8 @@ int DateColumnWidth(HWND list, HFONT boldFont, UINT dpi) {
   return measured ? std::max(width, static_cast<int>(text.cx) + Scaled(12, dpi)) : width;
 }
 
-void InsertColumn(HWND list, int index, const Text& caption, int width) {
-  std::wstring text = WideFromGbk(caption);
+void InsertColumn(HWND list, int index, const char* caption, int width) {
+  std::wstring text = WideFromSource(caption);
   LVCOLUMNW column{};
   column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
   column.fmt = LVCFMT_LEFT;
@@ -138,25 +131,25 @@ bool Win32QueryForm::CreateControls() {
   // Creation order is the tab order that IsDialogMessage walks; the labels
   // and the group box are no tab stops. The group box lets the walk enter
   // it (WS_EX_CONTROLPARENT) to reach the list.
-  lotCaption_ = CreateControl(frame_, 0, L"STATIC", Gbk("LOT编号："), kLabelStyle, kLotCaptionId);
-  lotEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", Text(), kEditStyle, kLotEditId);
-  phoneCaption_ = CreateControl(frame_, 0, L"STATIC", Gbk("电话后6位："), kLabelStyle, kPhoneCaptionId);
-  phoneEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", Text(), kEditStyle, kPhoneEditId);
-  queryButton_ = CreateControl(frame_, 0, L"BUTTON", Gbk("查询"), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                               kQueryButtonId);
-  resultGroup_ = CreateControl(frame_, WS_EX_CONTROLPARENT, L"BUTTON", "Dunmarrow",
+  lotCaption_ = CreateControl(frame_, 0, L"STATIC", layout::kLotCaption, kLabelStyle, kLotCaptionId);
+  lotEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", layout::kLotEdit, kEditStyle, kLotEditId);
+  phoneCaption_ = CreateControl(frame_, 0, L"STATIC", layout::kPhoneCaption, kLabelStyle, kPhoneCaptionId);
+  phoneEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", layout::kPhoneEdit, kEditStyle, kPhoneEditId);
+  queryButton_ = CreateControl(frame_, 0, L"BUTTON", layout::kQueryButton,
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kQueryButtonId);
+  resultGroup_ = CreateControl(frame_, WS_EX_CONTROLPARENT, L"BUTTON", layout::kResultGroup,
                                WS_CHILD | WS_VISIBLE | BS_GROUPBOX, kResultGroupId);
   if (resultGroup_ != nullptr) {
-    summaryLabel_ = CreateControl(resultGroup_, 0, L"STATIC", Text(), kLabelStyle, kSummaryLabelId);
-    reportList_ = CreateControl(resultGroup_, WS_EX_CLIENTEDGE, WC_LISTVIEWW, Text(),
+    summaryLabel_ = CreateControl(resultGroup_, 0, L"STATIC", layout::kSummaryLabel, kLabelStyle, kSummaryLabelId);
+    reportList_ = CreateControl(resultGroup_, WS_EX_CLIENTEDGE, WC_LISTVIEWW, layout::kReportList,
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, kReportListId);
   }
-  autoQueryBox_ = CreateControl(frame_, 0, L"BUTTON", Gbk("下次启动软件自动查询"),
+  autoQueryBox_ = CreateControl(frame_, 0, L"BUTTON", layout::kAutoQueryBox,
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kAutoQueryBoxId);
-  autoRefreshBox_ = CreateControl(frame_, 0, L"BUTTON", Gbk("自动刷新"),
+  autoRefreshBox_ = CreateControl(frame_, 0, L"BUTTON", layout::kAutoRefreshBox,
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kAutoRefreshBoxId);
-  lastCheckLabel_ = CreateControl(frame_, 0, L"STATIC", Text(), kLabelStyle, kLastCheckLabelId);
-  statusLabel_ = CreateControl(frame_, 0, L"STATIC", Text(), kWrappingLabelStyle, kStatusLabelId);
+  lastCheckLabel_ = CreateControl(frame_, 0, L"STATIC", layout::kLastCheckLabel, kLabelStyle, kLastCheckLabelId);
+  statusLabel_ = CreateControl(frame_, 0, L"STATIC", layout::kStatusLabel, kWrappingLabelStyle, kStatusLabelId);
   for (HWND control : {lotCaption_, lotEdit_, phoneCaption_, phoneEdit_, queryButton_, resultGroup_, summaryLabel_,
                        reportList_, autoQueryBox_, autoRefreshBox_, lastCheckLabel_, statusLabel_}) {
     if (control == nullptr) return false;
@@ -169,27 +162,26 @@ bool Win32QueryForm::CreateControls() {
   if (!SetWindowSubclass(resultGroup_, GroupBoxProc, 0, reinterpret_cast<DWORD_PTR>(this))) return false;
 
   ListView_SetExtendedListViewStyle(reportList_, kListExtendedStyle);
-  InsertColumn(reportList_, kDateColumn, Gbk("日期"), kDateColumnWidth);
-  InsertColumn(reportList_, kProgressColumn, Gbk("过程"), kProgressColumnWidth);
+  InsertColumn(reportList_, kDateColumn, layout::kDateColumnCaption, kDateColumnWidth);
+  InsertColumn(reportList_, kProgressColumn, layout::kProgressColumnCaption, kProgressColumnWidth);
   return true;
 }
 
 void Win32QueryForm::ApplyDpi(UINT dpi) {
   static constexpr Placement kPlacements[] = {
-      {&Win32QueryForm::lotCaption_, 20, 16, 56, 24},    {&Win32QueryForm::lotEdit_, 86, 16, 144, 20},
-      {&Win32QueryForm::queryButton_, 246, 25, 80, 32},  {&Win32QueryForm::phoneCaption_, 14, 48, 72, 24},
-      {&Win32QueryForm::phoneEdit_, 86, 49, 144, 20},    {&Win32QueryForm::autoQueryBox_, 86, 80, 144, 24},
-      {&Win32QueryForm::resultGroup_, 6, 112, 538, 216}, {&Win32QueryForm::summaryLabel_, 8, 15, 520, 24},
-      {&Win32QueryForm::reportList_, 4, 46, 530, 162},
-      {&Win32QueryForm::autoRefreshBox_, 246, 80, 100, 24}, {&Win32QueryForm::lastCheckLabel_, 340, 16, 196, 24},
-      // Two lines, down to the row of the check boxes.
-      {&Win32QueryForm::statusLabel_, 340, 46, 196, 34},
+      {&Win32QueryForm::lotCaption_, layout::kLotCaption},       {&Win32QueryForm::lotEdit_, layout::kLotEdit},
+      {&Win32QueryForm::queryButton_, layout::kQueryButton},     {&Win32QueryForm::phoneCaption_, layout::kPhoneCaption},
+      {&Win32QueryForm::phoneEdit_, layout::kPhoneEdit},         {&Win32QueryForm::autoQueryBox_, layout::kAutoQueryBox},
+      {&Win32QueryForm::resultGroup_, layout::kResultGroup},     {&Win32QueryForm::summaryLabel_, layout::kSummaryLabel},
+      {&Win32QueryForm::reportList_, layout::kReportList},       {&Win32QueryForm::autoRefreshBox_, layout::kAutoRefreshBox},
+      {&Win32QueryForm::lastCheckLabel_, layout::kLastCheckLabel}, {&Win32QueryForm::statusLabel_, layout::kStatusLabel},
   };
   HFONT font = GuiFontFor(dpi);
   for (const Placement& place : kPlacements) {
     HWND control = this->*place.control;
-    SetWindowPos(control, nullptr, Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.width, dpi),
-                 Scaled(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    const layout::Rect& rect = place.layout.place;
+    SetWindowPos(control, nullptr, Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.width, dpi),
+                 Scaled(rect.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT)),
                  TRUE);
   }
@@ -360,8 +352,9 @@ void Win32QueryForm::ShowListMenu(POINT screen) {
   }
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
-  AppendMenuW(menu, MF_STRING | (selected >= 0 ? 0u : MF_GRAYED), kCopyRowCommand, WideFromGbk(Gbk("复制")).c_str());
-  AppendMenuW(menu, MF_STRING, kCopyAllCommand, WideFromGbk(Gbk("复制全部")).c_str());
+  AppendMenuW(menu, MF_STRING | (selected >= 0 ? 0u : MF_GRAYED), kCopyRowCommand,
+              WideFromSource(layout::kCopyRowCaption).c_str());
+  AppendMenuW(menu, MF_STRING, kCopyAllCommand, WideFromSource(layout::kCopyAllCaption).c_str());
   ++modalLoops_;
   const int command =
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screen.x, screen.y, 0, frame_, nullptr);

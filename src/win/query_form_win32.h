@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "query/query_form_layout.h"
 #include "query/query_view.h"
 #include "query/repair_record.h"
 #include "watch/watch_session.h"
@@ -45,10 +46,9 @@ enum ListMenuCommand : int {
 
 class Win32QueryForm final : public QueryView, public WatchWindow {
  public:
-  // The client size of the main window at 96 DPI: the outer 552 x 361 of a
-  // frame 3 pixels wide with a 23-pixel caption. The outer size follows from
-  // whatever frame the system draws, so the controls always fit.
-  static constexpr SIZE kClientSize{546, 332};
+  // The client size of the main window at 96 DPI. The outer size follows
+  // from whatever frame the system draws, so the controls always fit.
+  static constexpr SIZE kClientSize{layout::kClientWidth, layout::kClientHeight};
 
   // Creates the controls in `frame` (a window created hidden), in the tab
   // order 编辑框1, 编辑框2, 按钮1, 超级列表框1, 选择框1, 自动刷新, and places

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "query/query_command.h"
+#include "query/query_form_layout.h"
 #include "textops/gbk.h"
 #include "win/dpi_win32.h"
 #include "win/query_form_win32.h"
@@ -20,7 +21,6 @@ namespace morvessa::win {
 namespace {
 
 constexpr wchar_t kFrameClass[] = L"MorvessaMainWindow";
-constexpr wchar_t kTitle[] = L"Morvessa(Ostrelle ID:tervolin)";
 // A top-level window with a fixed frame, no Maximize button.
 constexpr DWORD kFrameStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr UINT kRecordMessage = WM_APP + 1;
@@ -85,7 +85,8 @@ bool Win32FrameWindow::Create() {
   windowClass.lpszClassName = kFrameClass;
   if (RegisterClassExW(&windowClass) == 0) return false;
 
-  frame_ = CreateWindowExW(0, kFrameClass, kTitle, kFrameStyle, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+  frame_ = CreateWindowExW(0, kFrameClass, WideFromSource(layout::kWindowTitle).c_str(), kFrameStyle, 0, 0, 0, 0,
+                           nullptr, nullptr, instance, this);
   if (frame_ == nullptr) return false;
   window_ = Win32QueryForm::Create(frame_);
   if (window_ == nullptr) {
@@ -99,12 +100,7 @@ bool Win32FrameWindow::Create() {
   }
 
   // Centred on the primary screen, its size scaled to the monitor's DPI.
-  const UINT dpi = WindowDpi(frame_);
-  const SIZE outer = OuterSizeForClient(
-      SIZE{Scaled(Win32QueryForm::kClientSize.cx, dpi), Scaled(Win32QueryForm::kClientSize.cy, dpi)}, kFrameStyle,
-      0, dpi);
-  SetWindowPos(frame_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
-               (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  CentreOnPrimaryScreen(frame_, Win32QueryForm::kClientSize, kFrameStyle, WindowDpi(frame_), SWP_NOACTIVATE);
   return true;
 }
 
@@ -114,7 +110,7 @@ void Win32FrameWindow::Start() {
     startupQuery_ = true;
     RunQuery();
     if (worker_->Running()) {
-      SetTimer(frame_, kProgressTimer, StartupProgress::kShowAfterMs, nullptr);
+      SetTimer(frame_, kProgressTimer, static_cast<UINT>(layout::kProgressDelay.count()), nullptr);
       return;  // the window shows when the record arrives or the user cancels
     }
   }
@@ -305,8 +301,8 @@ LRESULT Win32FrameWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void ShowCreationFailure() {
-  MessageBoxW(nullptr, WideFromGbk(Gbk("无法创建主窗口，程序将退出。")).c_str(), WideFromGbk(Gbk("错误")).c_str(),
-              MB_OK | MB_TASKMODAL);
+  MessageBoxW(nullptr, WideFromSource(layout::kCreationFailureText).c_str(),
+              WideFromSource(layout::kCreationFailureTitle).c_str(), MB_OK | MB_TASKMODAL);
 }
 
 }  // namespace

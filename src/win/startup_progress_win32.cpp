@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "textops/gbk.h"
+#include "query/query_form_layout.h"
 #include "win/dpi_win32.h"
 #include "win/wide_text_win32.h"
 
@@ -11,7 +11,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"MorvessaStartupProgress";
 constexpr int kCancelId = 200;
-constexpr SIZE kClientSize{260, 80};
 
 bool RegisterProgressClass(WNDPROC procedure) {
   static const bool registered = [procedure] {
@@ -34,32 +33,28 @@ bool StartupProgress::Show(std::function<void()> onCancel) {
   Hide();
   if (!RegisterProgressClass(&StartupProgress::WindowProc)) return false;
   constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  window_ = CreateWindowExW(0, kClassName, L"Morvessa(Ostrelle ID:tervolin)", kStyle, 0, 0, 0, 0, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), this);
+  // The main window's title: the window stands for it until it shows.
+  window_ = CreateWindowExW(0, kClassName, WideFromSource(layout::kWindowTitle).c_str(), kStyle, 0, 0, 0, 0, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) return false;
   onCancel_ = std::move(onCancel);
 
   const UINT dpi = WindowDpi(window_);
-  LOGFONTW logFont{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
-  logFont.lfHeight = MulDiv(logFont.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
-  font_ = CreateFontIndirectW(&logFont);
+  font_ = GuiFontFor(dpi);
 
-  HWND text = CreateWindowExW(0, L"STATIC", WideFromGbk(Gbk("正在查询…")).c_str(),
-                              WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, Scaled(12, dpi), Scaled(12, dpi),
-                              Scaled(236, dpi), Scaled(20, dpi), window_, nullptr, GetModuleHandleW(nullptr), nullptr);
-  HWND button = CreateWindowExW(0, L"BUTTON", WideFromGbk(Gbk("取消")).c_str(),
-                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Scaled(172, dpi), Scaled(44, dpi),
-                                Scaled(76, dpi), Scaled(26, dpi), window_,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), GetModuleHandleW(nullptr),
-                                nullptr);
+  const auto create = [&](const wchar_t* className, const layout::Control& control, DWORD style, int id) {
+    const layout::Rect& rect = control.place;
+    return CreateWindowExW(0, className, WideFromSource(control.caption).c_str(), WS_CHILD | WS_VISIBLE | style,
+                           Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.width, dpi),
+                           Scaled(rect.height, dpi), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           GetModuleHandleW(nullptr), nullptr);
+  };
+  HWND text = create(L"STATIC", layout::kProgressText, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0);
+  HWND button = create(L"BUTTON", layout::kProgressCancel, WS_TABSTOP | BS_PUSHBUTTON, kCancelId);
   for (HWND control : {text, button}) {
     if (control != nullptr && font_ != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
-  const SIZE outer =
-      OuterSizeForClient(SIZE{Scaled(kClientSize.cx, dpi), Scaled(kClientSize.cy, dpi)}, kStyle, 0, dpi);
-  SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
-               (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy, SWP_NOZORDER);
+  CentreOnPrimaryScreen(window_, SIZE{layout::kProgressClientWidth, layout::kProgressClientHeight}, kStyle, dpi, 0);
   ShowWindow(window_, SW_SHOW);
   if (button != nullptr) SetFocus(button);
   return true;

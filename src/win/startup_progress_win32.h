@@ -1,5 +1,6 @@
 // The small "正在查询…" window with a "取消" button that shows while a slow
-// start-up query runs and the main window is still hidden.
+// start-up query runs and the main window is still hidden, built from the
+// layout in query/query_form_layout.h.
 #pragma once
 
 #include <windows.h>
@@ -10,10 +11,6 @@ namespace morvessa::win {
 
 class StartupProgress {
  public:
-  // The delay after which the window shows, so that a quick start-up query
-  // shows no window at all.
-  static constexpr UINT kShowAfterMs = 500;
-
   StartupProgress() = default;
   ~StartupProgress() { Hide(); }
   StartupProgress(const StartupProgress&) = delete;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/codepage/codepage.h"
+#include "textops/gbk.h"
 
 namespace morvessa::win {
 
@@ -12,6 +13,8 @@ std::wstring WideFromGbk(std::string_view gbk) {
   const std::u16string utf16 = platform::GbkToUtf16(gbk);
   return std::wstring(utf16.begin(), utf16.end());
 }
+
+std::wstring WideFromSource(const char* utf8) { return WideFromGbk(Gbk(utf8)); }
 
 Text GbkFromWide(std::wstring_view wide) {
   const std::u16string utf16(wide.begin(), wide.end());

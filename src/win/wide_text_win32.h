@@ -14,6 +14,9 @@ namespace morvessa::win {
 
 std::wstring WideFromGbk(std::string_view gbk);
 Text GbkFromWide(std::wstring_view wide);
+// A UTF-8 text written in the source (the window layout's captions) as the
+// wide text a control shows, through GBK like every other text.
+std::wstring WideFromSource(const char* utf8);
 
 // The window's text (an edit box's content, a caption) as GBK; empty when
 // the window has none.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gui/run_qt_window.h"
+#include "query/query_form_layout.h"
 #include "gui/startup_progress.h"
 #include "modal_watcher.h"
 #include "textops/gbk.h"
@@ -292,7 +293,7 @@ class StartupTest : public QObject {
     WhenShown(form, [&](QueryForm& shown) {
       rowsWhenShown = shown.reportList()->rowCount();
       focusOnLot = shown.focusWidget() == shown.lotEdit();
-      QTimer::singleShot(StartupProgress::kShowAfterMs + 200, &shown, [&shown] { shown.close(); });
+      QTimer::singleShot(static_cast<int>(morvessa::layout::kProgressDelay.count()) + 200, &shown, [&shown] { shown.close(); });
     });
     QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
     QCOMPARE(rowsWhenShown, 1);
