@@ -10,7 +10,7 @@
 
 #include "query/query_command.h"
 #include "watch/watch_history.h"
-#include "app/window_handlers.h"
+#include "app/standard_window_handlers.h"
 #include "gui/qt_translations.h"
 #include "gui/run_qt_window.h"
 #include "gui/watch_notifier_dbus.h"
@@ -38,8 +38,8 @@ int main(int argc, char* argv[]) {
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
   const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::SettingsDirectory(); };
 
-  morvessa::gui::QtWindowHandlers handlers{morvessa::StandardWindowHandlers(server, settingsDirectory), std::nullopt};
-  morvessa::gui::WatchSetup watch;
+  const morvessa::WindowHandlers handlers = morvessa::StandardWindowHandlers(server, settingsDirectory);
+  morvessa::WatchSetup watch;
   watch.statePath = morvessa::DefaultWatchStatePath();
   watch.url = [&](const morvessa::Text& lot, const morvessa::Text& phone) {
     return morvessa::QueryUrl(server, lot, phone);
@@ -47,6 +47,5 @@ int main(int argc, char* argv[]) {
   watch.fetch = handlers.fetchRecord;
   morvessa::gui::DBusWatchNotifier notifier;  // connects when 自动刷新 is first ticked
   watch.notifier = &notifier;
-  handlers.watch = std::move(watch);
-  return morvessa::gui::RunQtWindow(handlers);
+  return morvessa::gui::RunQtWindow(handlers, &watch);
 }

@@ -1,45 +1,33 @@
-// The program's life from the creation of the main window to its exit code.
+// The program's life in the Qt window, from the creation of the main window
+// to its exit code.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-#include "query/query_view.h"
-#include "query/query_command.h"
-#include "query/repair_record.h"
-#include "app/window_handlers.h"
+#include "query/window_handlers.h"
+#include "watch/watch_session.h"
 #include "gui/query_form.h"
-#include "gui/watch_controller.h"
-#include "platform/http/cancel_token.h"
 
 namespace morvessa::gui {
-
-// The handlers shared with the other window (app/window_handlers.h), and
-// watching (自动刷新, new rows in bold); no watch: the three controls do
-// nothing.
-struct QtWindowHandlers : morvessa::WindowHandlers {
-  std::optional<WatchSetup> watch;
-};
 
 using FormFactory = std::function<std::unique_ptr<QueryForm>()>;
 
 std::unique_ptr<QueryForm> CreateQueryForm();
 
-// With a QApplication in place: creates the window hidden and centred, runs
-// `windowCreated`, then (when it asks for it) the start-up query to its end,
-// its message boxes included, while the window is still hidden; a
-// StartupProgress window shows when that query takes longer than half a
-// second, and cancelling it ends the query without a message. Then shows the
-// window and handles events until it is closed.
+// With a QApplication in place: creates the form hidden and centred, then
+// runs the start-up and every query through the shared QuerySession (the
+// window stays hidden until a start-up query has ended; its progress window
+// shows after a delay and can stop it) with the fetches on a worker thread,
+// and handles events until the window is closed. Closing the window cancels
+// a query in progress; its worker is waited for before this returns.
 //
-// A query runs its checks and shows its record on the GUI thread (with
-// ShowRepairRecord) and fetches on a worker thread; meanwhile the window is
-// busy (QueryForm::setBusy). Closing the window cancels a query in progress;
-// its worker is waited for before this returns.
+// With `watch`, 自动刷新 watches the last successful query's repair; without
+// it the watching controls do nothing.
 //
 // Returns the exit code: 0 after the window has closed, -1 after a message
 // when the window cannot be created.
-int RunQtWindow(const QtWindowHandlers& handlers, const FormFactory& createForm = CreateQueryForm);
+int RunQtWindow(const WindowHandlers& handlers, const WatchSetup* watch = nullptr,
+                const FormFactory& createForm = CreateQueryForm);
 
 }  // namespace morvessa::gui

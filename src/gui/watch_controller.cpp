@@ -87,7 +87,7 @@ void WatchController::lookWhenIdle(bool held) {
   }
 }
 
-void WatchController::queryShown(const Text& lot, const Text& phone, const RepairRecord& record) {
+void WatchController::QueryShown(const Text& lot, const Text& phone, const RepairRecord& record) {
   session_.QueryShown(lot, phone, record);
   look();
 }

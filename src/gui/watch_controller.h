@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "query/query_session.h"
 #include "query/query_view.h"
 #include "query/repair_record.h"
 #include "watch/watch_session.h"
@@ -28,7 +29,7 @@ using WatchSetup = morvessa::WatchSetup;
 // check off.
 WatchSchedule::TimePoint SuspendCountingClock();
 
-class WatchController : public QObject, private WatchWindow {
+class WatchController : public QObject, public QueryObserver, private WatchWindow {
  public:
   // Takes over the clicks of 自动刷新. `otherRunBusy` tells whether a query from the button or at start-up is in
   // progress. `window` shows the records of periodic runs. A setup without a clock gets SuspendCountingClock.
@@ -38,11 +39,13 @@ class WatchController : public QObject, private WatchWindow {
   // At start-up: restores the watch of the previous run (WatchSession::Restore) and arms the timer for it.
   void restore();
 
-  // After a query from the button or at start-up has shown `record` for
-  // `lot` and `phone`: records it and marks what is new.
-  void queryShown(const Text& lot, const Text& phone, const RepairRecord& record);
+  // QueryObserver: a query from the button or at start-up stops a periodic
+  // run in progress; the record it has shown is recorded and what is new
+  // marked.
+  void QueryStarting() override { cancelPeriodicRun(); }
+  void QueryShown(const Text& lot, const Text& phone, const RepairRecord& record) override;
 
-  // Before a query from the button starts: a periodic run in progress stops.
+  // A periodic run in progress stops (also when the window closes).
   void cancelPeriodicRun();
 
   bool periodicRunning() const { return runner_.running(); }

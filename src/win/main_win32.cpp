@@ -13,7 +13,7 @@
 #include "query/query_command.h"
 #include "watch/watch_history.h"
 #include "watch/watch_session.h"
-#include "app/window_handlers.h"
+#include "app/standard_window_handlers.h"
 #include "platform/profile/program_directory.h"
 #include "platform/profile/settings_location.h"
 #include "win/run_window_win32.h"

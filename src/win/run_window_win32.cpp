@@ -5,15 +5,11 @@
 #include <windowsx.h>
 
 #include <memory>
-#include <optional>
 
-#include "query/query_command.h"
 #include "query/query_form_layout.h"
-#include "textops/gbk.h"
 #include "win/dpi_win32.h"
 #include "win/query_form_win32.h"
-#include "win/query_worker_win32.h"
-#include "win/startup_progress_win32.h"
+#include "win/query_controller_win32.h"
 #include "win/watch_controller_win32.h"
 #include "win/wide_text_win32.h"
 
@@ -23,50 +19,48 @@ namespace {
 constexpr wchar_t kFrameClass[] = L"MorvessaMainWindow";
 // A top-level window with a fixed frame, no Maximize button.
 constexpr DWORD kFrameStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-constexpr UINT kRecordMessage = WM_APP + 1;
-constexpr UINT_PTR kProgressTimer = 1;
 // How long the exit waits for a cancelled worker before the process ends.
 constexpr DWORD kExitGraceMs = 500;
 
-// Everything one run of the window needs, reached from the window procedure.
+// The frame window: its class and procedure, the keys it takes before the
+// controls, its DPI and activation; the query and watching are the
+// controllers' it hands their messages to.
 class Win32FrameWindow {
  public:
-  Win32FrameWindow(const WindowHandlers& handlers, const WatchSetup* watch) : handlers_(handlers), watchSetup_(watch) {}
+  Win32FrameWindow(const WindowHandlers& handlers, const WatchSetup* watch)
+      : handlers_(handlers), watchSetup_(watch) {}
 
   // Creates the frame and its controls; false when either cannot be made.
   bool Create();
-  // windowCreated, the start-up query, then the window shown.
-  void Start();
+  // The watch restored, then the query session's start-up (the window shows
+  // when it says so).
+  void Start() {
+    if (watch_) watch_->Restore();
+    queries_->Session().Start();
+  }
   // Handles the window's own keys before IsDialogMessage and the controls
   // see them; true when the message is done.
   bool PreTranslate(const MSG& message);
   HWND Frame() const { return frame_; }
-  HWND Progress() const { return progress_.Window(); }
+  HWND Progress() const { return queries_ ? queries_->Progress() : nullptr; }
   // Before the message loop waits for the next message.
   void BeforeWait() {
     if (watch_) watch_->BeforeWait();
   }
-  // After the message loop: true when the worker has ended within the grace.
+  // After the message loop: true when the workers have ended within the grace.
   bool Finish();
 
  private:
   static LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void RunQuery();
-  void ShowRecord(const RepairRecord& record);
-  void EndStartup();
-  void ShowMainWindow();
   bool IsEscapeWithoutFocus(const MSG& message) const;
 
   const WindowHandlers& handlers_;
   const WatchSetup* watchSetup_;
   HWND frame_ = nullptr;
-  std::unique_ptr<Win32QueryForm> window_;
-  std::unique_ptr<QueryWorker> worker_;
+  std::unique_ptr<Win32QueryForm> form_;
+  std::unique_ptr<Win32QueryController> queries_;
   std::unique_ptr<Win32WatchController> watch_;
-  StartupProgress progress_;
-  bool startupQuery_ = false;
-  Text queryLot_, queryPhone_;  // the inputs of the query in progress
   HWND lastFocus_ = nullptr;
 };
 
@@ -88,15 +82,16 @@ bool Win32FrameWindow::Create() {
   frame_ = CreateWindowExW(0, kFrameClass, WideFromSource(layout::kWindowTitle).c_str(), kFrameStyle, 0, 0, 0, 0,
                            nullptr, nullptr, instance, this);
   if (frame_ == nullptr) return false;
-  window_ = Win32QueryForm::Create(frame_);
-  if (window_ == nullptr) {
+  form_ = Win32QueryForm::Create(frame_);
+  if (form_ == nullptr) {
     DestroyWindow(frame_);
     frame_ = nullptr;
     return false;
   }
-  worker_ = std::make_unique<QueryWorker>(handlers_.fetchRecord, frame_, kRecordMessage);
+  queries_ = std::make_unique<Win32QueryController>(handlers_, *form_);
   if (watchSetup_ != nullptr) {
-    watch_ = std::make_unique<Win32WatchController>(*watchSetup_, *window_, [this] { return worker_->Running(); });
+    watch_ = std::make_unique<Win32WatchController>(*watchSetup_, *form_, [this] { return queries_->Running(); });
+    queries_->Session().AddObserver(*watch_);
   }
 
   // Centred on the primary screen, its size scaled to the monitor's DPI.
@@ -104,60 +99,8 @@ bool Win32FrameWindow::Create() {
   return true;
 }
 
-void Win32FrameWindow::Start() {
-  if (watch_) watch_->Restore();
-  if (handlers_.windowCreated && handlers_.windowCreated(*window_)) {
-    startupQuery_ = true;
-    RunQuery();
-    if (worker_->Running()) {
-      SetTimer(frame_, kProgressTimer, static_cast<UINT>(layout::kProgressDelay.count()), nullptr);
-      return;  // the window shows when the record arrives or the user cancels
-    }
-  }
-  EndStartup();
-}
-
-void Win32FrameWindow::RunQuery() {
-  if (worker_->Running()) return;
-  if (!handlers_.startQuery || !handlers_.fetchRecord) return;
-  if (watch_) watch_->CancelPeriodicRun();
-  const QueryStart start = handlers_.startQuery(*window_);
-  queryLot_ = start.lot;
-  queryPhone_ = start.phone;
-  if (!start.url) {
-    ShowRecord(start.refused);
-    return;
-  }
-  window_->SetBusy(true);
-  worker_->Start(*start.url);
-}
-
-void Win32FrameWindow::ShowRecord(const RepairRecord& record) {
-  // The progress window goes before the record's message box comes.
-  progress_.Hide();
-  ShowRepairRecord(*window_, record);
-  if (watch_) watch_->QueryShown(queryLot_, queryPhone_, record);
-}
-
-void Win32FrameWindow::EndStartup() {
-  KillTimer(frame_, kProgressTimer);
-  progress_.Hide();
-  if (!startupQuery_ && IsWindowVisible(frame_)) return;
-  startupQuery_ = false;
-  ShowMainWindow();
-}
-
-void Win32FrameWindow::ShowMainWindow() {
-  if (!IsWindow(frame_)) return;
-  ShowWindow(frame_, SW_SHOW);
-  SetForegroundWindow(frame_);
-}
-
 bool Win32FrameWindow::PreTranslate(const MSG& message) {
-  if (progress_.IsCancelKey(message)) {
-    progress_.Cancel();
-    return true;
-  }
+  if (queries_ && queries_->PreTranslate(message)) return true;
   if (frame_ == nullptr || (message.hwnd != frame_ && !IsChild(frame_, message.hwnd))) return false;
   if (IsEscapeWithoutFocus(message)) {
     PostMessageW(frame_, WM_CLOSE, 0, 0);
@@ -171,8 +114,8 @@ bool Win32FrameWindow::PreTranslate(const MSG& message) {
       case VK_RETURN:
         return true;
       case 'C':
-        if (message.hwnd == window_->ReportList() && (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
-          window_->CopySelectedRow();
+        if (message.hwnd == form_->ReportList() && (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+          form_->CopySelectedRow();
           return true;
         }
         break;
@@ -192,12 +135,12 @@ bool Win32FrameWindow::IsEscapeWithoutFocus(const MSG& message) const {
 }
 
 bool Win32FrameWindow::Finish() {
-  if (worker_ == nullptr) return true;
-  worker_->Cancel();
+  if (queries_ == nullptr) return true;
+  queries_->Session().Close();
   if (watch_) watch_->CancelPeriodicRun();
   // One grace for both workers, cancelled together.
   const ULONGLONG deadline = GetTickCount64() + kExitGraceMs;
-  const bool ended = worker_->FinishWithin(kExitGraceMs);
+  const bool ended = queries_->FinishWithin(kExitGraceMs);
   const ULONGLONG now = GetTickCount64();
   return (!watch_ || watch_->FinishWithin(now < deadline ? static_cast<DWORD>(deadline - now) : 0)) && ended;
 }
@@ -208,7 +151,7 @@ LRESULT CALLBACK Win32FrameWindow::FrameProc(HWND window, UINT message, WPARAM w
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* app = reinterpret_cast<Win32FrameWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (app == nullptr || app->frame_ != window || app->window_ == nullptr) {
+  if (app == nullptr || app->frame_ != window || app->form_ == nullptr) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
   return app->Handle(message, wParam, lParam);
@@ -216,23 +159,16 @@ LRESULT CALLBACK Win32FrameWindow::FrameProc(HWND window, UINT message, WPARAM w
 
 LRESULT Win32FrameWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (watch_ && watch_->Handle(message, wParam, lParam)) return 0;
+  if (queries_->Handle(message, wParam, lParam)) return 0;
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kQueryButtonId) {
-        RunQuery();
-        return 0;
-      }
-      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kAutoQueryBoxId) {
-        if (handlers_.autoQueryClicked && !worker_->Running()) handlers_.autoQueryClicked(*window_);
-        return 0;
-      }
       if (LOWORD(wParam) == IDCANCEL) {  // Esc, as IsDialogMessage reports it
         PostMessageW(frame_, WM_CLOSE, 0, 0);
         return 0;
       }
       return 0;  // IDOK (Enter) and the rest do nothing
     case WM_SETCURSOR:
-      if (window_->IsBusy()) {
+      if (form_->IsBusy()) {
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
         return TRUE;
       }
@@ -252,7 +188,7 @@ LRESULT Win32FrameWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_DPICHANGED: {
-      window_->ApplyDpi(HIWORD(wParam));
+      form_->ApplyDpi(HIWORD(wParam));
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       const UINT dpi = HIWORD(wParam);
       const SIZE outer = OuterSizeForClient(
@@ -262,34 +198,9 @@ LRESULT Win32FrameWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                    SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
-    case WM_TIMER:
-      if (wParam == kProgressTimer) {
-        KillTimer(frame_, kProgressTimer);
-        if (startupQuery_ && worker_->Running()) {
-          progress_.Show([this] {
-            // Stopped by the user: nothing of the run is shown, and the
-            // summary line no longer says that it runs.
-            worker_->Cancel();
-            window_->SetBusy(false);
-            ShowRepairRecord(*window_, CancelledRecord());
-            EndStartup();
-          });
-        }
-        return 0;
-      }
-      break;
-    case kRecordMessage:
-      if (const std::optional<RepairRecord> record = worker_->TakeRecord(wParam, lParam)) {
-        window_->SetBusy(false);
-        KillTimer(frame_, kProgressTimer);
-        ShowRecord(*record);
-        if (startupQuery_) EndStartup();
-      }
-      return 0;
     case WM_CLOSE:
       // Closing ends a transfer in progress; nothing is saved or asked.
-      worker_->Cancel();
-      progress_.Hide();
+      queries_->Session().Close();
       DestroyWindow(frame_);
       return 0;
     case WM_DESTROY:

@@ -2,25 +2,20 @@
 // exit code.
 #pragma once
 
+#include "query/window_handlers.h"
 #include "watch/watch_session.h"
-#include "app/window_handlers.h"
 
 namespace morvessa::win {
 
-// Creates the main window hidden and centred, runs `windowCreated`, then
-// (when it asks for it) the start-up query to its end, its message boxes
-// included, while the window is still hidden; a StartupProgress window shows
-// when that query takes longer than half a second, and cancelling it ends the
-// query without a message. Then shows the window and handles messages until
-// it is closed.
-//
-// A query runs its checks and shows its record on this thread (with
-// ShowRepairRecord) and fetches on a worker thread; meanwhile the window is
-// busy. Esc closes the window whatever has the focus, also while a query
-// runs. Closing the window cancels a query in progress and waits a short
-// grace for the workers (a cancelled earlier one included); a worker still
-// blocked after it (a transfer that does not notice the cancel) is left to
-// the end of the process.
+// Creates the main window hidden and centred, then runs the start-up and
+// every query through the shared QuerySession (the window stays hidden until
+// a start-up query has ended; its progress window shows after a delay and
+// can stop it) with the fetches on a worker thread, and handles messages
+// until the window is closed. Esc closes the window whatever has the focus,
+// also while a query runs. Closing the window cancels a query in progress
+// and waits a short grace for the workers (a cancelled earlier one
+// included); a worker still blocked after it (a transfer that does not
+// notice the cancel) is left to the end of the process.
 //
 // With `watch`, 自动刷新 watches the last successful query's repair (the
 // notification area tells of new entries); without it the watching controls

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "query/query_session.h"
 #include "watch/watch_session.h"
 #include "win/query_form_win32.h"
 #include "win/query_worker_win32.h"
@@ -30,14 +31,14 @@ inline constexpr UINT_PTR kWatchTimer = 2;
 // off.
 WatchSchedule::TimePoint SuspendCountingClock();
 
-class Win32WatchController {
+class Win32WatchController : public QueryObserver {
  public:
   // `setup` gives the state file, the URL and the fetch; its notifier, when
   // null, is the notification area, and its clock, when none,
   // SuspendCountingClock. `window` and its frame must outlive the
   // controller; `otherRunBusy` tells whether the window's own query runs.
   Win32WatchController(WatchSetup setup, Win32QueryForm& window, std::function<bool()> otherRunBusy);
-  ~Win32WatchController();
+  ~Win32WatchController() override;
 
   Win32WatchController(const Win32WatchController&) = delete;
   Win32WatchController& operator=(const Win32WatchController&) = delete;
@@ -57,10 +58,12 @@ class Win32WatchController {
   // timer, a periodic run's record); true when `message` was one of them.
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-  // After the window's own query has shown `record` for `lot` and `phone`.
-  void QueryShown(const Text& lot, const Text& phone, const RepairRecord& record);
+  // QueryObserver: the window's own query stops a periodic run in progress;
+  // the record it has shown is recorded and what is new marked.
+  void QueryStarting() override { CancelPeriodicRun(); }
+  void QueryShown(const Text& lot, const Text& phone, const RepairRecord& record) override;
 
-  // Before the window's own query starts: a periodic run in progress stops.
+  // A periodic run in progress stops (also when the window closes).
   void CancelPeriodicRun() { worker_.Cancel(); }
 
   // When the window is being destroyed: no more runs, the icon leaves the

@@ -25,7 +25,7 @@ using morvessa::QueryOutcome;
 using morvessa::QueryStart;
 using morvessa::RepairRecord;
 using morvessa::Text;
-using morvessa::gui::QtWindowHandlers;
+using morvessa::WindowHandlers;
 using morvessa::gui::QueryForm;
 using morvessa::gui::RunQtWindow;
 using morvessa::gui::StartupProgress;
@@ -92,8 +92,8 @@ struct SlowFetch {
 
 // The program's own first steps of a query (inputs checked, the summary line
 // saying that the query runs), with `fetch` in place of the network.
-QtWindowHandlers WithFetch(SlowFetch& fetch) {
-  QtWindowHandlers handlers;
+WindowHandlers WithFetch(SlowFetch& fetch) {
+  WindowHandlers handlers;
   handlers.startQuery = [](QueryView& window) { return morvessa::StartQuery(window, "127.0.0.1:9"); };
   handlers.fetchRecord = [&fetch](const Text& url, const CancelToken& cancel) { return fetch(url, cancel); };
   return handlers;
@@ -120,7 +120,7 @@ class StartupTest : public QObject {
   void startupQueryRunsBeforeTheWindowShows() {
     QueryForm* form = nullptr;
     bool hiddenDuringMessage = false;
-    QtWindowHandlers handlers;
+    WindowHandlers handlers;
     handlers.windowCreated = [&](QueryView& window) {
       window.SetAutoQueryTicked(1);
       window.SetEditText(EditBox::Lot, "R2611020137");
@@ -143,7 +143,7 @@ class StartupTest : public QObject {
       QTest::keyClick(shown.lotEdit(), Qt::Key_Escape);
     });
 
-    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, nullptr, Keeping(form)), 0);
     QVERIFY(hiddenDuringMessage);
     QVERIFY(shownAsSet);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -156,7 +156,7 @@ class StartupTest : public QObject {
     QueryForm* form = nullptr;
     SlowFetch fetch;
     fetch.duration = std::chrono::seconds(20);
-    QtWindowHandlers handlers = WithFetch(fetch);
+    WindowHandlers handlers = WithFetch(fetch);
     int autoClicks = 0;
     handlers.autoQueryClicked = [&](QueryView&) { ++autoClicks; };
     int ticksWhileBusy = 0;
@@ -185,7 +185,7 @@ class StartupTest : public QObject {
         shown.close();
       });
     });
-    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, nullptr, Keeping(form)), 0);
     QVERIFY(busySeen);
     QCOMPARE(summaryWhileBusy, u"正在查询…"_qs);
     QVERIFY(ticksWhileBusy >= 10);
@@ -203,7 +203,7 @@ class StartupTest : public QObject {
     QueryForm* form = nullptr;
     SlowFetch fetch;
     fetch.duration = std::chrono::seconds(20);
-    QtWindowHandlers handlers = WithFetch(fetch);
+    WindowHandlers handlers = WithFetch(fetch);
     WhenShown(form, [&](QueryForm& shown) {
       shown.lotEdit()->setText("R1");
       shown.phoneEdit()->setText("135790");
@@ -211,7 +211,7 @@ class StartupTest : public QObject {
       QTest::keyClick(shown.focusWidget(), Qt::Key_Escape);
     });
     const auto started = std::chrono::steady_clock::now();
-    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, nullptr, Keeping(form)), 0);
     QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(15));
     QVERIFY(fetch.sawCancel);
   }
@@ -229,7 +229,7 @@ class StartupTest : public QObject {
     QueryForm* form = nullptr;
     SlowFetch fetch;
     fetch.duration = std::chrono::seconds(20);
-    QtWindowHandlers handlers = WithFetch(fetch);
+    WindowHandlers handlers = WithFetch(fetch);
     handlers.windowCreated = [](QueryView& window) {
       window.SetAutoQueryTicked(1);
       window.SetEditText(EditBox::Lot, "R1");
@@ -264,7 +264,7 @@ class StartupTest : public QObject {
         shown.close();
       });
     });
-    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, nullptr, Keeping(form)), 0);
     QVERIFY(mainHiddenWithProgress);
     QCOMPARE(progressText, u"正在查询…"_qs);
     QVERIFY(shownFilled);
@@ -278,7 +278,7 @@ class StartupTest : public QObject {
   void quickStartupQueryShowsNoProgressWindow() {
     QueryForm* form = nullptr;
     SlowFetch fetch;
-    QtWindowHandlers handlers = WithFetch(fetch);
+    WindowHandlers handlers = WithFetch(fetch);
     handlers.windowCreated = [](QueryView& window) {
       window.SetEditText(EditBox::Lot, "R1");
       window.SetEditText(EditBox::Phone, "135790");
@@ -295,7 +295,7 @@ class StartupTest : public QObject {
       focusOnLot = shown.focusWidget() == shown.lotEdit();
       QTimer::singleShot(static_cast<int>(morvessa::layout::kProgressDelay.count()) + 200, &shown, [&shown] { shown.close(); });
     });
-    QCOMPARE(RunQtWindow(handlers, Keeping(form)), 0);
+    QCOMPARE(RunQtWindow(handlers, nullptr, Keeping(form)), 0);
     QCOMPARE(rowsWhenShown, 1);
     QVERIFY(focusOnLot);
     QVERIFY(!progressSeen);
@@ -304,14 +304,14 @@ class StartupTest : public QObject {
   void windowThatCannotBeCreatedEndsWithMinusOne() {
     bool createdRan = false;
     bool messageShown = false;
-    QtWindowHandlers handlers;
+    WindowHandlers handlers;
     handlers.windowCreated = [&](QueryView&) {
       createdRan = true;
       return false;
     };
     morvessa::gui::testing::HandleNextModal([&](QMessageBox&) { messageShown = true; });
     const int exitCode =
-        RunQtWindow(handlers, []() -> std::unique_ptr<QueryForm> { throw std::runtime_error("no window"); });
+        RunQtWindow(handlers, nullptr, []() -> std::unique_ptr<QueryForm> { throw std::runtime_error("no window"); });
     QCOMPARE(exitCode, -1);
     QVERIFY(messageShown);
     QVERIFY(!createdRan);

@@ -14,7 +14,7 @@
 
 using morvessa::Gbk;
 using morvessa::QueryView;
-using morvessa::gui::QtWindowHandlers;
+using morvessa::WindowHandlers;
 using morvessa::gui::QueryForm;
 
 class StartupSettingsTest : public QObject {
@@ -31,7 +31,7 @@ class StartupSettingsTest : public QObject {
     }
 
     QueryForm* form = nullptr;
-    QtWindowHandlers handlers;
+    WindowHandlers handlers;
     // No server is reached: the query stops at the phone check.
     handlers.windowCreated = [&](QueryView& window) { return morvessa::LoadAutoQuerySettings(window, provider); };
     handlers.startQuery = [](QueryView& window) { return morvessa::StartQuery(window, "127.0.0.1:9"); };
@@ -53,7 +53,7 @@ class StartupSettingsTest : public QObject {
     });
     poll->start(10);
 
-    const int exitCode = morvessa::gui::RunQtWindow(handlers, [&] {
+    const int exitCode = morvessa::gui::RunQtWindow(handlers, nullptr, [&] {
       auto made = std::make_unique<QueryForm>();
       form = made.get();
       return made;

@@ -95,7 +95,7 @@ struct Rig {
   void ButtonQuery(const Text& lot, const Text& phone, const RepairRecord& record) {
     window.DeleteAllRows();
     morvessa::ShowRepairRecord(window, record);
-    controller->queryShown(lot, phone, record);
+    controller->QueryShown(lot, phone, record);
   }
 
   std::vector<bool> BoldRows() const {

@@ -1,4 +1,4 @@
-#include "app/window_handlers.h"
+#include "app/standard_window_handlers.h"
 
 namespace morvessa {
 

@@ -1,15 +1,15 @@
-// What a window does on its events, each given the window operations. Both
-// windows (Qt on Linux, Win32 on Windows) run the same handlers, made by
-// StandardWindowHandlers, so that neither carries logic of its own.
+// What a window does on its events, each given the window's controls. Both
+// windows (Qt on Linux, Win32 on Windows) run the same handlers through
+// QuerySession, so that neither carries logic of its own; the program's own
+// are made by StandardWindowHandlers (app/standard_window_handlers.h).
 #pragma once
 
 #include <functional>
 
-#include "query/query_view.h"
-#include "query/query_command.h"
-#include "query/repair_record.h"
-#include "settings/settings_handlers.h"
 #include "platform/http/cancel_token.h"
+#include "query/query_command.h"
+#include "query/query_view.h"
+#include "query/repair_record.h"
 #include "textops/text.h"
 
 namespace morvessa {
@@ -22,14 +22,10 @@ struct WindowHandlers {
   // query): StartQuery's contract.
   std::function<QueryStart(QueryView&)> startQuery;
   // The fetch and analysis of a query, on a worker thread; ends soon after
-  // `cancel` is raised.
+  // `cancel` is raised. Required when startQuery can let a run through.
   std::function<RepairRecord(const Text& url, const CancelToken& cancel)> fetchRecord;
   // 选择框1, after it has toggled.
   std::function<void(QueryView&)> autoQueryClicked;
 };
-
-// The program's handlers: settings read from and written to the directory
-// `settings` gives, queries sent to `server`.
-WindowHandlers StandardWindowHandlers(const Text& server, const DirectoryProvider& settings);
 
 }  // namespace morvessa
