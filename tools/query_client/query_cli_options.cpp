@@ -73,6 +73,16 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
       options.version = true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--list") {
+      options.list = true;
+    } else if (arg == "--batch" || arg.rfind("--batch=", 0) == 0) {
+      std::string value;
+      if (!OptionValue(args, i, "--batch", "FILE", value, error)) return false;
+      if (value.empty()) {
+        error = "--batch needs a file name";
+        return false;
+      }
+      options.batchFile = value;
     } else if (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0) {
       std::string value;
       if (!OptionValue(args, i, "--timeout", "SECONDS", value, error)) return false;
@@ -112,8 +122,22 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
       return false;
     }
   }
-  // Any help request anywhere has already returned; now the two texts.
+  // Any help request anywhere has already returned; now what goes together.
   if (options.version) return true;
+  if (static_cast<int>(options.list) + static_cast<int>(options.batchFile.has_value()) +
+          static_cast<int>(options.watchMinutes.has_value()) > 1) {
+    error = "--list, --batch and --watch cannot be combined";
+    return false;
+  }
+  // Without LOT and PHONE: --list, --batch, and --watch of every watched repair.
+  const bool takesNoRepair = options.list || options.batchFile;
+  if (takesNoRepair || (options.watchMinutes && positional.empty())) {
+    if (!positional.empty()) {
+      error = std::string(options.list ? "--list" : "--batch") + " takes no LOT and PHONE";
+      return false;
+    }
+    return true;
+  }
   if (positional.size() != 2) {
     error = "expected LOT and PHONE, got " + std::to_string(positional.size()) + " argument(s)";
     return false;
