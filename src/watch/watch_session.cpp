@@ -31,11 +31,14 @@ WatchSession::~WatchSession() {
 }
 
 void WatchSession::Restore() {
+  std::optional<Text> newestWatched;
   for (const RepairHistory* repair : book_.Repairs()) {
-    if (!book_.Watched(repair->lot)) continue;
-    Choose(repair->lot);
-    break;
+    if (book_.Watched(repair->lot)) {
+      newestWatched = repair->lot;  // a copy: choosing reads the file again
+      break;
+    }
   }
+  if (newestWatched) Choose(*newestWatched);
   if (book_.Watching()) ConnectNotifier();
 }
 

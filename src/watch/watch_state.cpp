@@ -173,13 +173,13 @@ WatchStateParse ParseWatchState(std::string_view bytes, WatchState& state, int* 
         parsed.intervalMinutes > 0) {
     } else if (current && kind == "last-request" && fields.size() == 2 &&
                ParseNumber(fields[1], parsed.lastRequestAt)) {
-    } else if (current && kind == "repair" && fields.size() == 10 && (fields[9] == "0" || fields[9] == "1")) {
+    } else if (current && kind == "repair" && fields.size() == 9 && (fields[8] == "0" || fields[8] == "1")) {
       RepairHistory repair;
       bool ok = Unescape(fields[1], repair.lot) && Unescape(fields[2], repair.phone);
       for (std::size_t i = 0; i < repair.summary.size(); ++i) ok = ok && Unescape(fields[3 + i], repair.summary[i]);
       ok = ok && ParseNumber(fields[6], repair.checkedAt) && ParseNumber(fields[7], repair.attemptedAt);
       if (!ok || FindIn(parsed.repairs, repair.lot) != nullptr) return WatchStateParse::Corrupt;
-      repair.watched = fields[9] == "1";
+      repair.watched = fields[8] == "1";
       parsed.repairs.push_back(std::move(repair));
     } else if ((kind == "entry" || (current && kind == "new")) && fields.size() == 3 && !parsed.repairs.empty()) {
       ProgressEntry entry;
