@@ -39,7 +39,15 @@ void WatchSchedule::Add(const Text& lot, std::optional<std::chrono::seconds> sin
 }
 
 void WatchSchedule::Remove(const Text& lot) {
+  if (!Has(lot)) return;
   std::erase_if(repairs_, [&lot](const Watched& repair) { return repair.lot == lot; });
+  // Fewer repairs make a longer spacing; the wait after the last check
+  // grows with it, but never puts a remaining repair off beyond its due
+  // time by more than the gap requires.
+  const auto next = Next();
+  if (!next || !lastRequest_ || failures_ > 0 || next->second->lastCheck == TimePoint::min()) return;
+  const TimePoint due = DueOf(*next->second);
+  if (next->first > due) earliest_ = std::max(due, *lastRequest_ + timing_.gap);
 }
 
 bool WatchSchedule::Has(const Text& lot) const { return const_cast<WatchSchedule*>(this)->Find(lot) != nullptr; }
@@ -79,7 +87,9 @@ std::optional<std::pair<WatchSchedule::TimePoint, const WatchSchedule::Watched*>
   const Watched* oldest = &*std::min_element(
       repairs_.begin(), repairs_.end(), [](const Watched& a, const Watched& b) { return a.lastCheck < b.lastCheck; });
   TimePoint at = oldest->lastCheck == TimePoint::min() ? TimePoint::min() : DueOf(*oldest);
-  if (lastRequest_) {
+  if (earliest_) {
+    at = std::max(at, *earliest_);
+  } else if (lastRequest_) {
     const auto wait = std::chrono::duration_cast<TimePoint::duration>(
         std::chrono::duration<double>(static_cast<double>(CurrentWait().count()) * (1.0 + spreadShare_ / 10.0)));
     at = std::max(at, *lastRequest_ + wait);
@@ -121,6 +131,7 @@ void WatchSchedule::Started(const Text& lot) {
   const TimePoint now = clock_();
   if (Watched* repair = Find(lot)) repair->lastCheck = now;
   lastRequest_ = now;
+  earliest_.reset();
 }
 
 void WatchSchedule::Succeeded() {
@@ -141,6 +152,7 @@ void WatchSchedule::CheckedElsewhere(const Text& lot, std::chrono::seconds ago) 
 void WatchSchedule::RequestedElsewhere(std::chrono::seconds ago) {
   const TimePoint at = clock_() - ago;
   lastRequest_ = lastRequest_ ? std::max(*lastRequest_, at) : at;
+  earliest_.reset();
 }
 
 WatchSchedule::Spread RandomWatchSpread() {

@@ -62,7 +62,9 @@ class WatchSchedule {
 
   // The repair whose check is due now: of the repairs whose cycle since
   // their last check is over, the one checked longest ago, once the wait
-  // since the last check of any repair is over too.
+  // since the last check of any repair is over too (the spacing, doubled
+  // for each failure, with its spread): so the checks of repairs that fall
+  // due together spread out over the cycle.
   std::optional<Text> Due() const;
   // How long until a check is due, rounded up to whole milliseconds; zero
   // when one is due, none when nothing is watched.
@@ -105,6 +107,9 @@ class WatchSchedule {
   Spread spread_;
   std::vector<Watched> repairs_;
   std::optional<TimePoint> lastRequest_;
+  // Set when a repair stopped being watched: the next check may begin then,
+  // instead of the wait after the last check.
+  std::optional<TimePoint> earliest_;
   int failures_ = 0;    // since the last success
   double spreadShare_;  // drawn for the wait after the last check
 };
