@@ -31,6 +31,7 @@ WatchSession::~WatchSession() {
 }
 
 void WatchSession::Restore() {
+  book_.Reload();  // what the file holds at start-up
   std::optional<Text> newestWatched;
   for (const RepairHistory* repair : book_.Repairs()) {
     if (book_.Watched(repair->lot)) {
