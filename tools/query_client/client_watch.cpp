@@ -108,7 +108,8 @@ int RunStateQuery(const WatchRun& run, const Text& lot, const Text& phone, Clien
   }
   const RepairFinding finding = book.Queried(lot, phone, record.content);
   TellProblem(book, run.statePath, output);
-  const std::size_t fresh = PrintNew(finding, record.content.entries, run.json, GbkToUtf8(lot), output);
+  const std::size_t fresh =
+      PrintNew(finding, record.content.entries, run.json, run.json ? GbkToUtf8(lot) : std::string(), output);
   return fresh > 0 ? kRecordShown : kNothingNew;
 }
 
