@@ -56,6 +56,7 @@ bool WatchSession::Choose(const Text& lot) {
   TellProblem();
   if (!repair) return false;
   shown_ = lot;
+  shownByQuery_ = false;
   window_.SetEditText(EditBox::Lot, repair->lot);
   window_.SetEditText(EditBox::Phone, repair->phone);
   ShowStored(*repair, repair->unseen);
@@ -86,7 +87,10 @@ void WatchSession::ShowStored(const RepairHistory& repair, const std::vector<boo
 
 void WatchSession::ShowCaption() {
   Text caption;
-  if (shown_) {
+  // Data the user's own query has just fetched is current: its time is
+  // shown once the repair is watched (with the next check beside it).
+  const bool fetchedNow = shownByQuery_ && !(shown_ && book_.Watched(*shown_));
+  if (shown_ && !fetchedNow) {
     if (const RepairHistory* repair = book_.Find(*shown_)) {
       caption = ShownRepairCaption(repair->checkedAt, book_.ExpectedCheckTime(*shown_));
     }
@@ -131,6 +135,7 @@ void WatchSession::QueryShown(const Text& lot, const Text& phone, const RepairRe
   const RepairFinding finding = book_.Queried(lot, phone, record.content);
   TellProblem();
   shown_ = lot;
+  shownByQuery_ = true;
   const std::vector<const RepairHistory*> remembered = book_.Repairs();
   if (!finding.kept && remembered.size() >= kWatchStateLotLimit &&
       std::all_of(remembered.begin(), remembered.end(), [](const RepairHistory* repair) { return repair->watched; })) {

@@ -5,7 +5,8 @@
 // without a request), watched, or forgotten; the watched repairs are checked
 // by themselves, one at a time, and a notification tells of new entries.
 // The label beside the buttons says when the shown data was fetched and,
-// while the shown repair is watched, when it is checked next.
+// while the shown repair is watched, when it is checked next; for the
+// record a query from the button has just shown, only once it is watched.
 //
 // A window keeps only what is its own: one single-shot timer that it arms
 // as Look says, a worker that fetches the URL Look gives, and the controls
@@ -56,7 +57,8 @@ class WatchWindow {
   // not; a row that does not exist is ignored.
   virtual void SetRowBold(int row, bool bold) = 0;
   // The label at (340, 16): "更新于 MM-dd HH:mm" and, while the shown repair
-  // is watched, "下次检查 HH:mm" after a line feed; an empty text clears it.
+  // is watched, "下次检查 HH:mm" after a line feed; an empty text clears it
+  // (a repair the user's query has just shown, not watched).
   virtual void SetLastCheckCaption(const Text& caption) = 0;
   // The status label; an empty text clears it.
   virtual void SetWatchStatus(const Text& text) = 0;
@@ -179,6 +181,7 @@ class WatchSession {
   WatchWindow& view_;
   RepairBook book_;
   std::optional<Text> shown_;
+  bool shownByQuery_ = false;  // shown_ is what the user's query showed, not a stored record
   std::optional<Text> running_;  // the LOT of the check in progress
   bool watchNextFound_ = false;
   ProgressEntries marked_;  // the entries of the rows drawn in bold

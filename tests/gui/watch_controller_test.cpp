@@ -133,12 +133,11 @@ class WatchControllerTest : public QObject {
     Rig rig;
     rig.ButtonQuery("R1", "135790", FoundRecord({kReceived, kChecked}));
     QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, false}));
-    QVERIFY(rig.form.lastCheckLabel()->text().startsWith(u"更新于 "));
+    QCOMPARE(rig.form.lastCheckLabel()->text(), QString());
 
     rig.ButtonQuery("R1", "135790", FoundRecord({kReceived, kRepaired, kChecked}));
     QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, false}));
-    QVERIFY2(rig.form.lastCheckLabel()->text().startsWith(u"更新于 "), qPrintable(rig.form.lastCheckLabel()->text()));
-    QCOMPARE(rig.form.lastCheckLabel()->text().size(), 4 + 11);  // "MM-dd HH:mm"
+    QCOMPARE(rig.form.lastCheckLabel()->text(), QString());  // just fetched: no time until watched
 
     // Another LOT has its own history: its first query marks nothing.
     rig.ButtonQuery("R2", "135790", FoundRecord({kReceived}));

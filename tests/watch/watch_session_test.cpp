@@ -148,8 +148,10 @@ TEST_F(WatchSessionTest, AQueryMarksWhatIsNewSinceTheLotsPreviousCheck) {
 
   ButtonQuery("R1", FoundRecord({kChecked, kRepaired, kReceived, kRepaired}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, false, true}));
-  EXPECT_EQ(view.lastCheck, FetchedCaption(wallNow));
-  EXPECT_EQ(view.lastCheck.size(), Gbk("更新于 ").size() + 11);  // "MM-dd HH:mm"
+  EXPECT_TRUE(view.lastCheck.empty()) << "just fetched by the user";
+  session->AutoRefreshClicked(true);
+  EXPECT_EQ(view.lastCheck, FetchedCaption(wallNow) + "\n" + NextCheckCaption(wallNow + 30 * 60));
+  EXPECT_EQ(FetchedCaption(wallNow).size(), Gbk("更新于 ").size() + 11);  // "MM-dd HH:mm"
 
   // Another LOT has its own history; the user's queries never notify.
   ButtonQuery("R2", FoundRecord({kReceived}));
