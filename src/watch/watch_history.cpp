@@ -1,26 +1,43 @@
 #include "watch/watch_history.h"
 
 #include <chrono>
+#include <system_error>
 
+#include "platform/profile/profile_storage.h"
 #include "platform/state/state_file.h"
 
 namespace morvessa {
 namespace {
 
-// The state a loaded file holds, or the problem that keeps it from being used.
-LoadedWatchState StateOf(const LoadedStateFile& file) {
+struct ReadState {
   LoadedWatchState loaded;
+  int version = kWatchStateVersion;
+};
+
+// The state a loaded file holds, or the problem that keeps it from being used.
+ReadState StateOf(const LoadedStateFile& file) {
+  ReadState read;
+  LoadedWatchState& loaded = read.loaded;
   switch (file.state) {
-    case ProfileFileState::Missing: return loaded;
-    case ProfileFileState::Unusable: loaded.problem = HistoryProblem{HistoryFault::Unusable, {}}; return loaded;
+    case ProfileFileState::Missing: return read;
+    case ProfileFileState::Unusable: loaded.problem = HistoryProblem{HistoryFault::Unusable, {}}; return read;
     case ProfileFileState::Readable: break;
   }
-  switch (ParseWatchState(file.content, loaded.state)) {
+  switch (ParseWatchState(file.content, loaded.state, &read.version)) {
     case WatchStateParse::Ok: break;
     case WatchStateParse::OtherVersion: loaded.problem = HistoryProblem{HistoryFault::OtherVersion, {}}; break;
     case WatchStateParse::Corrupt: loaded.problem = HistoryProblem{HistoryFault::Corrupt, {}}; break;
   }
-  return loaded;
+  return read;
+}
+
+// Keeps `bytes`, the file at `path` as an earlier `version` wrote it, beside
+// it, unless a copy is there already. False when it could not be made.
+bool KeepEarlierVersion(const std::filesystem::path& path, int version, std::string_view bytes) {
+  const std::filesystem::path backup = WatchStateBackupPath(path, version);
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(backup, error))) return true;
+  return ReplaceFileAtomically(backup, bytes);
 }
 
 }  // namespace
@@ -30,24 +47,38 @@ std::filesystem::path DefaultWatchStatePath() {
   return directory.empty() ? directory : directory / "watch-state";
 }
 
+std::filesystem::path WatchStateBackupPath(const std::filesystem::path& path, int version) {
+  std::filesystem::path name(".");
+  name += path.filename();
+  name += ".v" + std::to_string(version) + ".bak";
+  std::filesystem::path backup = path;
+  backup.replace_filename(name);
+  return backup;
+}
+
 LoadedWatchState LoadWatchState(const std::filesystem::path& path) {
   if (path.empty()) return {{}, HistoryProblem{HistoryFault::NoLocation, {}}};
-  return StateOf(LoadStateFile(path, kWatchStateByteLimit));
+  return StateOf(LoadStateFile(path, kWatchStateByteLimit)).loaded;
 }
 
 std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path,
-                                               const std::function<void(WatchState&)>& change) {
+                                               const std::function<bool(WatchState&)>& change) {
   if (path.empty()) return HistoryProblem{HistoryFault::NoLocation, {}};
   std::optional<HistoryProblem> problem;
   const StateFileUpdate update =
       UpdateStateFile(path, kWatchStateByteLimit, [&](const LoadedStateFile& file) -> std::optional<std::string> {
-        LoadedWatchState loaded = StateOf(file);
-        if (loaded.problem) {
-          problem = loaded.problem;
+        ReadState read = StateOf(file);
+        if (read.loaded.problem) {
+          problem = read.loaded.problem;
           return std::nullopt;
         }
-        change(loaded.state);
-        return FormatWatchState(loaded.state);
+        if (!change(read.loaded.state)) return std::nullopt;
+        if (file.state == ProfileFileState::Readable && read.version != kWatchStateVersion &&
+            !KeepEarlierVersion(path, read.version, file.content)) {
+          problem = HistoryProblem{HistoryFault::Backup, {}};
+          return std::nullopt;
+        }
+        return FormatWatchState(read.loaded.state);
       });
   switch (update.fault) {
     case StateFileFault::None: return problem;
@@ -57,17 +88,6 @@ std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path
     case StateFileFault::TooLarge: return HistoryProblem{HistoryFault::Write, update.detail};
   }
   return problem;
-}
-
-RecordedCheck RecordCheck(const std::filesystem::path& path, const Text& lot,
-                          const ProgressEntries& entries, std::int64_t now, const WatchTarget* target) {
-  RecordedCheck recorded;
-  recorded.problem = UpdateWatchState(path, [&](WatchState& state) {
-    if (const LotHistory* history = FindLotHistory(state, lot)) recorded.previous = *history;
-    RecordLotHistory(state, {lot, now, entries});
-    if (target != nullptr) state.target = *target;
-  });
-  return recorded;
 }
 
 std::int64_t CheckTimeNow() {
@@ -86,6 +106,7 @@ std::string HistoryProblemText(const HistoryProblem& problem) {
     case HistoryFault::NoDirectory: text = "the state file's directory could not be made"; break;
     case HistoryFault::Lock: text = "the state file's lock could not be taken"; break;
     case HistoryFault::Write: text = "the state file could not be written"; break;
+    case HistoryFault::Backup: text = "a copy of the state file of an earlier version could not be kept beside it"; break;
   }
   if (!problem.detail.empty()) text += " (" + problem.detail + ")";
   return text;

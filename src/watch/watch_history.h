@@ -1,8 +1,11 @@
 // The watching state in its file: read it, and merge one change into it
 // under the file's lock. A file that this program cannot read as its own
-// (damaged, too large, a directory, unreadable, or written by another
-// version) is never overwritten: the caller goes on as if there were no
-// history and tells the user once, with the problem's reason.
+// (damaged, too large, a directory, unreadable, or written by a later
+// version) is never overwritten: the caller goes on with what it holds in
+// memory and tells the user once, with the problem's reason. A file of an
+// earlier version is upgraded by the first write, which first keeps a copy
+// of it beside it (".watch-state.v2.bak"; an existing copy is never
+// replaced), so that the earlier version of the program can be used again.
 #pragma once
 
 #include <filesystem>
@@ -23,6 +26,7 @@ enum class HistoryFault {
   NoDirectory,   // its directory could not be made
   Lock,          // its lock could not be taken
   Write,         // the new file could not replace the old one
+  Backup,        // the copy of an earlier version's file could not be made
 };
 
 struct HistoryProblem {
@@ -32,6 +36,9 @@ struct HistoryProblem {
 
 // The state file in the per-user state directory; empty when there is none.
 std::filesystem::path DefaultWatchStatePath();
+
+// Where the copy of `path` as version `version` wrote it is kept.
+std::filesystem::path WatchStateBackupPath(const std::filesystem::path& path, int version);
 
 struct LoadedWatchState {
   WatchState state;                       // the defaults unless the file was read
@@ -43,23 +50,12 @@ struct LoadedWatchState {
 LoadedWatchState LoadWatchState(const std::filesystem::path& path);
 
 // Applies `change` to the state the file holds at this moment (the defaults
-// when it is missing) and writes the result back, all under the file's lock,
-// so that what another process wrote in between is kept. Nothing when it
-// worked; otherwise the problem, and the file as it was.
+// when it is missing) and, when `change` returns true, writes the result
+// back, all under the file's lock, so that what another process wrote in
+// between is kept. Nothing when it worked; otherwise the problem, and the
+// file as it was.
 std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path,
-                                               const std::function<void(WatchState&)>& change);
-
-// What the state file knew about a LOT before a check was recorded.
-struct RecordedCheck {
-  std::optional<LotHistory> previous;     // none on the LOT's first check, or on a problem
-  std::optional<HistoryProblem> problem;  // set when the check could not be kept
-};
-
-// Records a successful check of `lot` that found `entries` at `now`
-// (seconds since 1970), with `target` (when given) as the repair that
-// 自动刷新 watches, and returns what the file held for the LOT before.
-RecordedCheck RecordCheck(const std::filesystem::path& path, const Text& lot,
-                          const ProgressEntries& entries, std::int64_t now, const WatchTarget* target = nullptr);
+                                               const std::function<bool(WatchState&)>& change);
 
 // The current time in seconds since 1970, as checks are recorded.
 std::int64_t CheckTimeNow();

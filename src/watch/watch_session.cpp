@@ -1,42 +1,28 @@
 #include "watch/watch_session.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "query/failure_text.h"
 #include "query/query_command.h"
 #include "watch/watch_changes.h"
-#include "watch/watch_history.h"
-#include "textops/gbk.h"
+#include "watch/watch_texts.h"
 
 namespace morvessa {
+namespace {
 
-Text LastCheckCaption(std::int64_t checkedAt) {
-  static const Text kPrefix = Gbk("上次查询：");
-  // Only the window thread formats these, so std::localtime's shared result
-  // is copied before anyone else could call it.
-  const std::time_t when = static_cast<std::time_t>(checkedAt);
-  const std::tm* local = std::localtime(&when);
-  if (local == nullptr) return kPrefix;
-  char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%m-%d %H:%M", local);
-  return kPrefix + Text(text, length);
+RepairBookSetup BookSetup(const WatchSetup& setup) {
+  RepairBookSetup book;
+  book.statePath = setup.statePath;
+  book.clock = setup.clock;
+  book.spread = setup.spread;
+  book.checkTime = setup.checkTime;
+  return book;
 }
 
-const Text& HistoryNotKeptStatus() {
-  static const Text text = Gbk("无法保存查询记录，新的进展不会标出。");
-  return text;
-}
-
-const Text& AutoRefreshNotSavedStatus() {
-  static const Text text = Gbk("无法保存自动刷新的设置。");
-  return text;
-}
+}  // namespace
 
 WatchSession::WatchSession(WatchSetup setup, QueryView& window, WatchWindow& view)
-    : setup_(std::move(setup)), window_(window), view_(view) {
-  if (!setup_.clock) setup_.clock = [] { return std::chrono::steady_clock::now(); };
-  if (!setup_.checkTime) setup_.checkTime = CheckTimeNow;
+    : setup_(std::move(setup)), window_(window), view_(view), book_(BookSetup(setup_)) {
   if (setup_.notifier != nullptr) setup_.notifier->SetClickHandler([this] { view_.BringToFront(); });
 }
 
@@ -45,149 +31,207 @@ WatchSession::~WatchSession() {
 }
 
 void WatchSession::Restore() {
-  if (setup_.statePath.empty()) return;
-  const LoadedWatchState loaded = LoadWatchState(setup_.statePath);
-  // A choice without a repair to watch (a file of the previous version, or
-  // one whose watched LOT was never found) leaves the box unticked.
-  if (loaded.problem || !loaded.state.autoRefresh || !loaded.state.target) return;
-  RestoreWatch(loaded.state, *loaded.state.target);
+  book_.Reload();  // what the file holds at start-up
+  std::optional<Text> newestWatched;
+  for (const RepairHistory* repair : book_.Repairs()) {
+    if (book_.Watched(repair->lot)) {
+      newestWatched = repair->lot;  // a copy: choosing reads the file again
+      break;
+    }
+  }
+  if (newestWatched) Choose(*newestWatched);
+  if (book_.Watching()) ConnectNotifier();
 }
 
-void WatchSession::RestoreWatch(const WatchState& state, const WatchTarget& target) {
-  target_.emplace(target.lot, target.phone);
-  window_.SetEditText(EditBox::Lot, target.lot);
-  window_.SetEditText(EditBox::Phone, target.phone);
-  view_.SetAutoRefreshTicked(true);
-  std::chrono::milliseconds firstAfter{0};  // never checked: at once
-  if (const LotHistory* history = FindLotHistory(state, target.lot)) {
-    window_.DeleteAllRows();
-    ShowRepairRecord(window_, PageContent{target.summary, history->entries});
-    view_.SetLastCheckCaption(LastCheckCaption(history->checkedAt));
-    // A clock set back since then counts as no time gone by.
-    const std::chrono::seconds since(std::max<std::int64_t>(setup_.checkTime() - history->checkedAt, 0));
-    const std::chrono::seconds interval = WatchIntervalFromEnvironment(state.intervalMinutes);
-    if (since < interval) firstAfter = interval - since;
+std::vector<RepairListItem> WatchSession::RepairList() const {
+  std::vector<RepairListItem> items;
+  for (const RepairHistory* repair : book_.Repairs()) {
+    items.push_back({repair->lot, RepairListText(*repair), repair->watched, UnseenCount(*repair)});
   }
-  StartWatching(state.intervalMinutes, firstAfter);
+  return items;
+}
+
+bool WatchSession::Choose(const Text& lot) {
+  const std::optional<RepairHistory> repair = book_.Choose(lot);
+  TellProblem();
+  if (!repair) return false;
+  shown_ = lot;
+  shownByQuery_ = false;
+  window_.SetEditText(EditBox::Lot, repair->lot);
+  window_.SetEditText(EditBox::Phone, repair->phone);
+  ShowStored(*repair, repair->unseen);
+  view_.SetAutoRefreshTicked(book_.Watched(lot));
+  view_.SetWatchStatus({});
+  ShowCaption();
+  view_.RepairListChanged();
+  return true;
+}
+
+void WatchSession::Forget(const Text& lot) {
+  book_.Forget(lot);
+  TellProblem();
+  if (shown_ == lot) {
+    shown_.reset();
+    view_.SetAutoRefreshTicked(false);
+    ShowCaption();
+  }
+  view_.RepairListChanged();
+}
+
+void WatchSession::ShowStored(const RepairHistory& repair, const std::vector<bool>& marks) {
+  window_.DeleteAllRows();
+  window_.SetSummaryCaption({});
+  ShowRepairRecord(window_, PageContent{repair.summary, repair.entries});
+  MarkRows(repair.entries, marks);
+}
+
+void WatchSession::ShowCaption() {
+  Text caption;
+  // Data the user's own query has just fetched is current: its time is
+  // shown once the repair is watched (with the next check beside it).
+  const bool fetchedNow = shownByQuery_ && !(shown_ && book_.Watched(*shown_));
+  if (shown_ && !fetchedNow) {
+    if (const RepairHistory* repair = book_.Find(*shown_)) {
+      caption = ShownRepairCaption(repair->checkedAt, book_.ExpectedCheckTime(*shown_));
+    }
+  }
+  if (caption == caption_) return;
+  caption_ = caption;
+  view_.SetLastCheckCaption(caption);
+}
+
+void WatchSession::TellProblem() {
+  if (book_.TakeProblem()) view_.SetWatchStatus(HistoryNotKeptStatus());
+}
+
+void WatchSession::ConnectNotifier() {
+  // The notification service is asked for only once watching is wanted.
+  if (setup_.notifier == nullptr || notifierConnected_) return;
+  Text problem;
+  notifierConnected_ = setup_.notifier->Connect(problem);
+  if (!notifierConnected_) view_.SetWatchStatus(problem);
 }
 
 void WatchSession::AutoRefreshClicked(bool ticked) {
-  if (ticked) {
-    int minutes = kDefaultWatchIntervalMinutes;
-    if (!setup_.statePath.empty()) {
-      const LoadedWatchState loaded = LoadWatchState(setup_.statePath);
-      if (!loaded.problem) minutes = loaded.state.intervalMinutes;
-    }
-    StartWatching(minutes);
+  if (!shown_) {
+    watchNextFound_ = ticked;
   } else {
-    schedule_.reset();
+    const WatchRefusal refusal = book_.Watch(*shown_, ticked);
+    TellProblem();
+    if (refusal != WatchRefusal::None) {
+      view_.SetAutoRefreshTicked(false);
+      view_.SetWatchStatus(WatchRefusalStatus(refusal));
+    }
+    ShowCaption();
+    view_.RepairListChanged();
   }
-  if (setup_.statePath.empty()) return;
-  const auto problem = UpdateWatchState(setup_.statePath, [ticked](WatchState& state) { state.autoRefresh = ticked; });
-  if (problem) view_.SetWatchStatus(AutoRefreshNotSavedStatus());
-}
-
-void WatchSession::StartWatching(int minutes, std::optional<std::chrono::milliseconds> firstAfter) {
-  schedule_.emplace(WatchIntervalFromEnvironment(minutes), setup_.clock, setup_.spread);
-  if (firstAfter) schedule_->DueAfter(*firstAfter);
-  // The notification service is asked for only once watching is wanted.
-  if (setup_.notifier != nullptr && !notifierConnected_) {
-    Text problem;
-    notifierConnected_ = setup_.notifier->Connect(problem);
-    if (!notifierConnected_) view_.SetWatchStatus(problem);
-  }
+  if (Watching()) ConnectNotifier();
 }
 
 void WatchSession::QueryShown(const Text& lot, const Text& phone, const RepairRecord& record) {
   // The query emptied the list before it ran: no row is marked any more.
   marked_.clear();
   if (record.outcome != QueryOutcome::Found) return;
-  target_.emplace(lot, phone);
-  std::size_t added = 0;
-  MarkRows(record.content.entries, FreshEntries(record, nullptr, added));
-  if (schedule_) schedule_->CheckSucceeded();  // the next periodic run counts from this query
+  const RepairFinding finding = book_.Queried(lot, phone, record.content);
+  TellProblem();
+  shown_ = lot;
+  shownByQuery_ = true;
+  const std::vector<const RepairHistory*> remembered = book_.Repairs();
+  if (!finding.kept && remembered.size() >= kWatchStateLotLimit &&
+      std::all_of(remembered.begin(), remembered.end(), [](const RepairHistory* repair) { return repair->watched; })) {
+    view_.SetWatchStatus(RepairNotKeptStatus());
+  }
+  if (watchNextFound_ && finding.kept) {
+    watchNextFound_ = false;
+    const WatchRefusal refusal = book_.Watch(lot, true);
+    if (refusal != WatchRefusal::None) view_.SetWatchStatus(WatchRefusalStatus(refusal));
+  }
+  view_.SetAutoRefreshTicked(book_.Watched(lot));
+  MarkRows(record.content.entries, finding.fresh);
+  ShowCaption();
+  view_.RepairListChanged();
 }
 
-std::optional<Text> WatchSession::DueRun(const WatchWaits& waits) const {
-  if (!schedule_ || !target_ || waits.periodicRunning || !schedule_->Due()) return std::nullopt;
-  if (waits.otherRunning || waits.messageBoxOpen) return std::nullopt;
-  return setup_.url(target_->first, target_->second);
-}
-
-WatchLook WatchSession::Look(const WatchWaits& waits) const {
+WatchLook WatchSession::Look(const WatchWaits& waits) {
   WatchLook look;
-  // Not watching, or nothing to watch yet: the user's next step looks again;
-  // a periodic run in progress looks again when it ends.
-  if (!schedule_ || !target_ || waits.periodicRunning) return look;
-  if (!schedule_->Due()) {
-    look.wake = std::min(schedule_->TimeLeft(), kLongestWatchTimer);
+  // A check in progress looks again when it ends.
+  if (waits.periodicRunning) return look;
+  std::optional<std::chrono::milliseconds> left = book_.TimeLeft();
+  if (left && *left > std::chrono::milliseconds::zero()) {
+    look.wake = std::min(*left, kLongestWatchTimer);
+    ShowCaption();
     return look;
   }
-  look.run = DueRun(waits);
-  look.heldBack = !look.run;
+  if (!left) {
+    ShowCaption();
+    return look;  // nothing watched: the user's next step looks again
+  }
+  if (waits.otherRunning || waits.messageBoxOpen) {
+    look.heldBack = true;
+    return look;
+  }
+  std::vector<Text> checkedElsewhere;
+  const std::optional<DueCheck> check = book_.TakeDueCheck(&checkedElsewhere);
+  TellProblem();
+  if (shown_ && std::find(checkedElsewhere.begin(), checkedElsewhere.end(), *shown_) != checkedElsewhere.end()) {
+    // Another process checked the shown repair: show what it found.
+    if (const std::optional<RepairHistory> repair = book_.Choose(*shown_)) {
+      std::vector<bool> marks = repair->unseen;
+      const std::vector<bool> stillMarked = MarkNewEntries(marked_, repair->entries);
+      for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = marks[i] || !stillMarked[i];
+      ShowStored(*repair, marks);
+    }
+  }
+  if (!checkedElsewhere.empty()) view_.RepairListChanged();
+  if (check) {
+    running_ = check->lot;
+    look.run = setup_.url(check->lot, check->phone);
+  } else if ((left = book_.TimeLeft())) {
+    // Another process's check put this one off.
+    look.wake = std::clamp<std::chrono::milliseconds>(*left, std::chrono::seconds(1), kLongestWatchTimer);
+  }
+  ShowCaption();
   return look;
 }
 
 void WatchSession::PeriodicRunDone(const RepairRecord& record) {
-  if (!schedule_ || !target_) return;
+  if (!running_) return;
+  const Text lot = *running_;
+  running_.reset();
+  const bool shown = shown_ == lot;
+  const RepairFinding finding = book_.CheckDone(lot, record, shown);
+  TellProblem();
   switch (record.outcome) {
     case QueryOutcome::Found: {
-      schedule_->CheckSucceeded();
       view_.SetWatchStatus({});
-      const ProgressEntries& entries = record.content.entries;
-      // Rows already marked new stay marked until the user queries again, so
-      // that a check finding nothing more does not hide what the last found.
-      const std::vector<bool> stillMarked = MarkNewEntries(marked_, entries);
-      window_.DeleteAllRows();
-      window_.SetSummaryCaption({});
-      ShowRepairRecord(window_, record.content);
-      ProgressEntry newest;
-      std::size_t added = 0;
-      std::vector<bool> marks = FreshEntries(record, &newest, added);
-      for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = marks[i] || !stillMarked[i];
-      MarkRows(entries, marks);
-      if (added > 0 && notifierConnected_) setup_.notifier->NotifyNewEntries(target_->first, newest, added);
-      return;
+      if (shown) {
+        const ProgressEntries& entries = record.content.entries;
+        // Rows already marked new stay marked until the user queries again,
+        // so that a check finding nothing more does not hide what the last
+        // found.
+        const std::vector<bool> stillMarked = MarkNewEntries(marked_, entries);
+        window_.DeleteAllRows();
+        window_.SetSummaryCaption({});
+        ShowRepairRecord(window_, record.content);
+        std::vector<bool> marks = finding.fresh;
+        for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = marks[i] || !stillMarked[i];
+        MarkRows(entries, marks);
+      }
+      if (finding.freshCount > 0) {
+        if (notifierConnected_) setup_.notifier->NotifyNewEntries(lot, finding.newest, finding.freshCount);
+        if (!shown) view_.RepairListChanged();
+      }
+      break;
     }
     case QueryOutcome::NotFound:
-      schedule_->CheckSucceeded();
-      view_.SetWatchStatus(NotFoundMessage());
-      return;
+      view_.SetWatchStatus(CheckProblemStatus(lot, NotFoundMessage(), shown));
+      break;
     case QueryOutcome::Failed:
-      schedule_->CheckFailed();
-      if (record.failure) view_.SetWatchStatus(FailureSentence(record.failure->kind));
-      return;
-    case QueryOutcome::RefusedInput:
-      schedule_->CheckFailed();
-      return;
+      if (record.failure) view_.SetWatchStatus(CheckProblemStatus(lot, FailureSentence(record.failure->kind), shown));
+      break;
+    case QueryOutcome::RefusedInput: break;
   }
-}
-
-std::vector<bool> WatchSession::FreshEntries(const RepairRecord& record, ProgressEntry* newest, std::size_t& added) {
-  const ProgressEntries& entries = record.content.entries;
-  added = 0;
-  std::vector<bool> fresh(entries.size(), false);
-  if (setup_.statePath.empty()) return fresh;
-  const WatchTarget target{target_->first, target_->second, record.content.summary};
-  const RecordedCheck recorded = RecordCheck(setup_.statePath, target.lot, entries, setup_.checkTime(), &target);
-  if (recorded.problem && !historyProblemTold_) {
-    historyProblemTold_ = true;
-    view_.SetWatchStatus(HistoryNotKeptStatus());
-  }
-  if (!recorded.previous) {
-    // The LOT's first check (or no history): nothing is marked.
-    view_.SetLastCheckCaption({});
-    return fresh;
-  }
-  view_.SetLastCheckCaption(LastCheckCaption(recorded.previous->checkedAt));
-  fresh = MarkNewSinceCheck(recorded.previous->entries, entries);
-  for (std::size_t i = 0; i < fresh.size(); ++i) {
-    if (!fresh[i]) continue;
-    // The newest is the one with the latest date; of equal dates, the last.
-    if (newest != nullptr && (added == 0 || !(entries[i].date < newest->date))) *newest = entries[i];
-    ++added;
-  }
-  return fresh;
+  ShowCaption();
 }
 
 void WatchSession::MarkRows(const ProgressEntries& entries, const std::vector<bool>& marks) {

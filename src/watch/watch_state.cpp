@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 
 namespace morvessa {
 namespace {
@@ -65,14 +66,12 @@ std::size_t EscapedSize(std::string_view field) {
 // kWatchFieldByteLimit, every byte of it escaped.
 constexpr std::size_t kLongestField = 2 * kWatchFieldByteLimit;
 constexpr std::size_t kLongestCount = std::numeric_limits<std::int64_t>::digits10 + 2;  // sign and digits
-constexpr std::size_t kLongestLotLine = 4 + kLongestField + 1 + kLongestCount + 1;
-constexpr std::size_t kLongestHead = kHeader.size() + 1 + kLongestCount + 1 + 15 + 17 + kLongestCount + 1 +
-                                     6 + 5 * (kLongestField + 1);
+constexpr std::size_t kLongestRepairLine = 7 + 5 * (kLongestField + 1) + 2 * (kLongestCount + 1) + 2;
+constexpr std::size_t kLongestHead =
+    kHeader.size() + 1 + kLongestCount + 1 + 17 + kLongestCount + 1 + 13 + kLongestCount + 1;
 static_assert(kLongestHead <= kWatchStateHeadByteLimit, "the head lines must fit their share of the file");
-// What the entry lines of one LOT may take beside its own line.
-constexpr std::size_t kEntryLinesByteLimit = kWatchLotByteLimit - kLongestLotLine;
-
-bool FitsField(std::string_view field) { return field.size() <= kWatchFieldByteLimit; }
+// What the entry lines of one repair may take beside its own line.
+constexpr std::size_t kEntryLinesByteLimit = kWatchLotByteLimit - kLongestRepairLine;
 
 // The entry as it is kept: its first kWatchFieldByteLimit bytes, date first.
 ProgressEntryView KeptEntry(ProgressEntryView entry) {
@@ -80,6 +79,7 @@ ProgressEntryView KeptEntry(ProgressEntryView entry) {
   return {date, WholeCharactersPrefix(entry.progress, kWatchFieldByteLimit - date.size())};
 }
 
+// An entry line's bytes, counted for the longer of its two kinds ("entry").
 std::size_t EntryLineBytes(ProgressEntryView entry) {
   return 6 + EscapedSize(entry.date) + 1 + EscapedSize(entry.progress) + 1;
 }
@@ -91,86 +91,128 @@ bool ParseNumber(std::string_view text, Number& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+bool FitsRepair(const RepairHistory& repair) {
+  return FitsWatchField(repair.lot) && FitsWatchField(repair.phone) &&
+         std::all_of(repair.summary.begin(), repair.summary.end(), FitsWatchField);
+}
+
+RepairHistory* FindIn(std::vector<RepairHistory>& repairs, const Text& lot) {
+  const auto found =
+      std::find_if(repairs.begin(), repairs.end(), [&lot](const RepairHistory& repair) { return repair.lot == lot; });
+  return found == repairs.end() ? nullptr : &*found;
+}
+
+// What a file of version 1 or 2 says beside its LOTs.
+struct EarlierHead {
+  bool autoRefresh = false;
+  std::optional<RepairHistory> watched;  // version 2's watch line: LOT, phone and summary
+};
+
+// Folds an earlier version's head into its repairs: the repair of the watch
+// line gets its phone and summary, and is watched when auto-refresh was on.
+void UpgradeEarlierHead(EarlierHead& head, WatchState& state) {
+  if (!head.watched) return;
+  RepairHistory* repair = FindIn(state.repairs, head.watched->lot);
+  if (repair == nullptr) {
+    state.repairs.push_back(std::move(*head.watched));
+    repair = &state.repairs.back();
+  } else {
+    repair->phone = head.watched->phone;
+    repair->summary = head.watched->summary;
+  }
+  repair->watched = head.autoRefresh;
+}
+
 }  // namespace
+
+bool FitsWatchField(std::string_view field) { return field.size() <= kWatchFieldByteLimit; }
 
 std::string FormatWatchState(const WatchState& state) {
   std::string out = std::string(kHeader) + "\t" + std::to_string(kWatchStateVersion) + "\n";
-  out += std::string("auto-refresh\t") + (state.autoRefresh ? "1" : "0") + "\n";
   out += "interval-minutes\t" + std::to_string(state.intervalMinutes) + "\n";
-  if (const std::optional<WatchTarget>& target = state.target;
-      target && FitsField(target->lot) && FitsField(target->phone) &&
-      std::all_of(target->summary.begin(), target->summary.end(), FitsField)) {
-    out += "watch\t" + Escape(target->lot) + "\t" + Escape(target->phone);
-    for (const Text& cell : target->summary) out += "\t" + Escape(cell);
-    out += "\n";
-  }
-  // The last kWatchStateLotLimit LOTs, each within its limits.
-  const std::size_t skipped = state.lots.size() - std::min(state.lots.size(), kWatchStateLotLimit);
-  for (auto lot = state.lots.begin() + static_cast<std::ptrdiff_t>(skipped); lot != state.lots.end(); ++lot) {
-    if (!FitsField(lot->lot)) continue;
-    out += "lot\t" + Escape(lot->lot) + "\t" + std::to_string(lot->checkedAt) + "\n";
-    for (const ProgressEntryView entry : KeptEntries(lot->entries)) {
-      out += "entry\t" + Escape(entry.date) + "\t" + Escape(entry.progress) + "\n";
+  out += "last-request\t" + std::to_string(state.lastRequestAt) + "\n";
+  const std::size_t skipped = state.repairs.size() - std::min(state.repairs.size(), kWatchStateLotLimit);
+  for (auto repair = state.repairs.begin() + static_cast<std::ptrdiff_t>(skipped); repair != state.repairs.end();
+       ++repair) {
+    if (!FitsRepair(*repair)) continue;
+    out += "repair\t" + Escape(repair->lot) + "\t" + Escape(repair->phone);
+    for (const Text& cell : repair->summary) out += "\t" + Escape(cell);
+    out += "\t" + std::to_string(repair->checkedAt) + "\t" + std::to_string(repair->attemptedAt) + "\t" +
+           (repair->watched ? "1" : "0") + "\n";
+    std::size_t firstKept = 0;
+    const ProgressEntries kept = KeptEntries(repair->entries, &firstKept);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const std::size_t index = firstKept + i;
+      const bool unseen = index < repair->unseen.size() && repair->unseen[index];
+      out += (unseen ? "new\t" : "entry\t") + Escape(kept[i].date) + "\t" + Escape(kept[i].progress) + "\n";
     }
   }
   return out;
 }
 
-WatchStateParse ParseWatchState(std::string_view bytes, WatchState& state) {
+WatchStateParse ParseWatchState(std::string_view bytes, WatchState& state, int* version) {
   WatchState parsed;
-  bool headerSeen = false;
-  bool targetAllowed = false;  // one watch line, from version 2 on
+  int read = 0;  // the version, once the header is seen
+  EarlierHead earlier;
+  bool watchLineAllowed = false;  // version 2: at most one watch line
   while (!bytes.empty()) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) return WatchStateParse::Corrupt;  // cut short
     const std::vector<std::string_view> fields = SplitTabs(bytes.substr(0, end));
     bytes.remove_prefix(end + 1);
 
-    if (!headerSeen) {
-      int version = 0;
-      if (fields.size() != 2 || fields[0] != kHeader || !ParseNumber(fields[1], version)) {
-        return WatchStateParse::Corrupt;
-      }
-      if (version != kWatchStateVersion && version != kWatchStateVersion - 1) return WatchStateParse::OtherVersion;
-      headerSeen = true;
-      targetAllowed = version == kWatchStateVersion;
+    if (read == 0) {
+      if (fields.size() != 2 || fields[0] != kHeader || !ParseNumber(fields[1], read)) return WatchStateParse::Corrupt;
+      if (read < kOldestWatchStateVersion || read > kWatchStateVersion) return WatchStateParse::OtherVersion;
+      watchLineAllowed = read == 2;
       continue;
     }
     const std::string_view kind = fields[0];
-    if (kind == "auto-refresh" && fields.size() == 2 && (fields[1] == "0" || fields[1] == "1")) {
-      parsed.autoRefresh = fields[1] == "1";
-    } else if (kind == "interval-minutes" && fields.size() == 2 &&
-               ParseNumber(fields[1], parsed.intervalMinutes) && parsed.intervalMinutes > 0) {
-    } else if (kind == "watch" && fields.size() == 6 && targetAllowed) {
-      WatchTarget target;
-      if (!Unescape(fields[1], target.lot) || !Unescape(fields[2], target.phone)) return WatchStateParse::Corrupt;
-      for (std::size_t i = 0; i < target.summary.size(); ++i) {
-        if (!Unescape(fields[3 + i], target.summary[i])) return WatchStateParse::Corrupt;
-      }
-      parsed.target = std::move(target);
-      targetAllowed = false;
-    } else if (kind == "lot" && fields.size() == 3) {
-      LotHistory lot;
-      if (!Unescape(fields[1], lot.lot) || !ParseNumber(fields[2], lot.checkedAt)) return WatchStateParse::Corrupt;
-      if (FindLotHistory(parsed, lot.lot) != nullptr) return WatchStateParse::Corrupt;
-      parsed.lots.push_back(std::move(lot));
-    } else if (kind == "entry" && fields.size() == 3 && !parsed.lots.empty()) {
+    const bool current = read == kWatchStateVersion;
+    if (kind == "interval-minutes" && fields.size() == 2 && ParseNumber(fields[1], parsed.intervalMinutes) &&
+        parsed.intervalMinutes > 0) {
+    } else if (current && kind == "last-request" && fields.size() == 2 &&
+               ParseNumber(fields[1], parsed.lastRequestAt)) {
+    } else if (current && kind == "repair" && fields.size() == 9 && (fields[8] == "0" || fields[8] == "1")) {
+      RepairHistory repair;
+      bool ok = Unescape(fields[1], repair.lot) && Unescape(fields[2], repair.phone);
+      for (std::size_t i = 0; i < repair.summary.size(); ++i) ok = ok && Unescape(fields[3 + i], repair.summary[i]);
+      ok = ok && ParseNumber(fields[6], repair.checkedAt) && ParseNumber(fields[7], repair.attemptedAt);
+      if (!ok || FindIn(parsed.repairs, repair.lot) != nullptr) return WatchStateParse::Corrupt;
+      repair.watched = fields[8] == "1";
+      parsed.repairs.push_back(std::move(repair));
+    } else if ((kind == "entry" || (current && kind == "new")) && fields.size() == 3 && !parsed.repairs.empty()) {
       ProgressEntry entry;
       if (!Unescape(fields[1], entry.date) || !Unescape(fields[2], entry.progress)) return WatchStateParse::Corrupt;
-      parsed.lots.back().entries.Append(entry);
+      RepairHistory& repair = parsed.repairs.back();
+      repair.entries.Append(std::move(entry));
+      repair.unseen.push_back(kind == "new");
+    } else if (!current && kind == "auto-refresh" && fields.size() == 2 && (fields[1] == "0" || fields[1] == "1")) {
+      earlier.autoRefresh = fields[1] == "1";
+    } else if (watchLineAllowed && kind == "watch" && fields.size() == 6) {
+      RepairHistory watched;
+      bool ok = Unescape(fields[1], watched.lot) && Unescape(fields[2], watched.phone);
+      for (std::size_t i = 0; i < watched.summary.size(); ++i) ok = ok && Unescape(fields[3 + i], watched.summary[i]);
+      if (!ok) return WatchStateParse::Corrupt;
+      earlier.watched = std::move(watched);
+      watchLineAllowed = false;
+    } else if (!current && kind == "lot" && fields.size() == 3) {
+      RepairHistory repair;
+      if (!Unescape(fields[1], repair.lot) || !ParseNumber(fields[2], repair.checkedAt)) {
+        return WatchStateParse::Corrupt;
+      }
+      if (FindIn(parsed.repairs, repair.lot) != nullptr) return WatchStateParse::Corrupt;
+      repair.attemptedAt = repair.checkedAt;
+      parsed.repairs.push_back(std::move(repair));
     } else {
       return WatchStateParse::Corrupt;
     }
   }
-  if (!headerSeen) return WatchStateParse::Corrupt;
+  if (read == 0) return WatchStateParse::Corrupt;
+  UpgradeEarlierHead(earlier, parsed);
   state = std::move(parsed);
+  if (version != nullptr) *version = read;
   return WatchStateParse::Ok;
-}
-
-const LotHistory* FindLotHistory(const WatchState& state, const Text& lot) {
-  const auto found = std::find_if(state.lots.begin(), state.lots.end(),
-                                  [&lot](const LotHistory& history) { return history.lot == lot; });
-  return found == state.lots.end() ? nullptr : &*found;
 }
 
 ProgressEntries KeptEntries(const ProgressEntries& entries, std::size_t* firstKept) {
@@ -186,16 +228,6 @@ ProgressEntries KeptEntries(const ProgressEntries& entries, std::size_t* firstKe
   ProgressEntries kept;
   for (std::size_t i = first; i < entries.size(); ++i) kept.Append(KeptEntry(entries[i]).Copy());
   return kept;
-}
-
-void RecordLotHistory(WatchState& state, LotHistory history) {
-  if (!FitsField(history.lot)) return;
-  history.entries = KeptEntries(history.entries);
-  std::erase_if(state.lots, [&history](const LotHistory& old) { return old.lot == history.lot; });
-  state.lots.push_back(std::move(history));
-  if (state.lots.size() > kWatchStateLotLimit) {
-    state.lots.erase(state.lots.begin(), state.lots.end() - kWatchStateLotLimit);
-  }
 }
 
 }  // namespace morvessa

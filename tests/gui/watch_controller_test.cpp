@@ -1,5 +1,5 @@
 // Watching in the Qt window with a stand-in fetch, a clock the test moves
-// and a recording notifier: bold new rows, "上次查询", periodic runs that
+// and a recording notifier: bold new rows, "更新于", periodic runs that
 // leave the edit boxes alone, failures in the status label, the one timer
 // and how it is armed, a watch restored at start-up.
 #include <QMessageBox>
@@ -88,6 +88,10 @@ struct Rig {
     setup.notifier = &notifier;
     setup.clock = [this] { return now; };
     setup.spread = [] { return 0.0; };
+    // The time of day moves with the test's clock, as it does with a real one.
+    setup.checkTime = [this] {
+      return 1765500000 + std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    };
     controller = std::make_unique<WatchController>(setup, form, window, [] { return false; });
   }
 
@@ -133,8 +137,7 @@ class WatchControllerTest : public QObject {
 
     rig.ButtonQuery("R1", "135790", FoundRecord({kReceived, kRepaired, kChecked}));
     QCOMPARE(rig.BoldRows(), (std::vector<bool>{false, true, false}));
-    QVERIFY2(rig.form.lastCheckLabel()->text().startsWith(u"上次查询："), qPrintable(rig.form.lastCheckLabel()->text()));
-    QCOMPARE(rig.form.lastCheckLabel()->text().size(), 5 + 11);  // "MM-dd HH:mm"
+    QCOMPARE(rig.form.lastCheckLabel()->text(), QString());  // just fetched: no time until watched
 
     // Another LOT has its own history: its first query marks nothing.
     rig.ButtonQuery("R2", "135790", FoundRecord({kReceived}));
@@ -173,7 +176,7 @@ class WatchControllerTest : public QObject {
 
     // Unticked: no more runs, and the choice is kept in the state file.
     rig.form.autoRefreshBox()->click();
-    QVERIFY(!morvessa::LoadWatchState(rig.directory.Path() / "watch-state").state.autoRefresh);
+    QVERIFY(!morvessa::LoadWatchState(rig.directory.Path() / "watch-state").state.repairs.back().watched);
     QVERIFY(!rig.controller->timer().isActive());
   }
 
@@ -184,7 +187,8 @@ class WatchControllerTest : public QObject {
     rig.server.answer.outcome = QueryOutcome::Failed;
     rig.server.answer.failure = Failure{FailureKind::Refused, 7, "Connection refused"};
     rig.NextPeriodicRun();
-    QCOMPARE(rig.form.statusLabel()->text(), morvessa::gui::ToQString(morvessa::FailureSentence(FailureKind::Refused)));
+    QCOMPARE(rig.form.statusLabel()->text(), morvessa::gui::ToQString(morvessa::FailureSentence(FailureKind::Refused)) +
+                                                 QStringLiteral("显示的进展可能不是最新的。"));
     QCOMPARE(rig.form.reportList()->rowCount(), 1);  // the last good rows stay
     // The wait has doubled: 31 minutes later nothing is asked yet.
     const std::size_t asked = rig.server.urls.size();
@@ -259,7 +263,7 @@ class WatchControllerTest : public QObject {
   }
 
   // Started again, the window watches what it watched: the boxes, the rows
-  // and "上次查询" of the last check, 自动刷新 ticked, and the check when due.
+  // and "更新于" of the last check, 自动刷新 ticked, and the check when due.
   void aRestoredWatchShowsItsRepairAndChecksIt() {
     Rig before;
     before.form.autoRefreshBox()->click();
@@ -271,7 +275,7 @@ class WatchControllerTest : public QObject {
     QCOMPARE(after.form.lotEdit()->text(), QStringLiteral("R1"));
     QCOMPARE(after.form.phoneEdit()->text(), QStringLiteral("135790"));
     QCOMPARE(after.form.reportList()->rowCount(), 2);
-    QVERIFY(after.form.lastCheckLabel()->text().startsWith(u"上次查询："));
+    QVERIFY(after.form.lastCheckLabel()->text().startsWith(u"更新于 "));
     QVERIFY(after.form.summaryLabel()->text().contains(QStringLiteral("R1")));
     QVERIFY(after.server.urls.empty());
     after.server.answer = FoundRecord({kReceived, kChecked, kRepaired});

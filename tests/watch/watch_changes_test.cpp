@@ -1,4 +1,5 @@
-// What counts as new between two checks, and the state file's text form.
+// What counts as new between two checks, and the state file's text form
+// (this version, and the earlier ones it upgrades).
 #include <gtest/gtest.h>
 
 #include "watch/watch_changes.h"
@@ -38,38 +39,29 @@ TEST(WatchChanges, MarksOnlyWhatThePreviousCheckDoesNotAccountFor) {
   EXPECT_EQ(NewEntries({a, b}, {b, c, a, c}), (ProgressEntries{c, c}));
 }
 
-TEST(WatchChanges, EachLotKeepsItsOwnHistory) {
-  WatchState state;
-  RecordLotHistory(state, {"LOT-A", 100, {E("d1", "一。")}});
-  RecordLotHistory(state, {"LOT-B", 200, {E("d2", "二。")}});
-  ASSERT_NE(FindLotHistory(state, "LOT-A"), nullptr);
-  EXPECT_EQ(FindLotHistory(state, "LOT-C"), nullptr);
-  // Another LOT's entries are not this LOT's history: all of B's are new
-  // against A's, and A's stay as they were.
-  EXPECT_EQ(MarkNewEntries(FindLotHistory(state, "LOT-A")->entries, {E("d2", "二。")}), std::vector<bool>{true});
-  RecordLotHistory(state, {"LOT-A", 300, {E("d1", "一。"), E("d3", "三。")}});
-  ASSERT_EQ(state.lots.size(), 2u);
-  EXPECT_EQ(state.lots.back().lot, "LOT-A");  // the latest check last
-  EXPECT_EQ(state.lots.back().entries.size(), 2u);
-}
-
-TEST(WatchState, KeepsTheLatestTwentyLots) {
-  WatchState state;
-  for (int i = 0; i < 25; ++i) RecordLotHistory(state, {"LOT" + std::to_string(i), i, {}});
-  ASSERT_EQ(state.lots.size(), kWatchStateLotLimit);
-  EXPECT_EQ(state.lots.front().lot, "LOT5");
-  EXPECT_EQ(state.lots.back().lot, "LOT24");
+RepairHistory Repair(const char* lot, std::int64_t checkedAt, ProgressEntries entries) {
+  RepairHistory repair;
+  repair.lot = lot;
+  repair.checkedAt = repair.attemptedAt = checkedAt;
+  repair.entries = std::move(entries);
+  repair.unseen.assign(repair.entries.size(), false);
+  return repair;
 }
 
 TEST(WatchState, TextFormRoundTripsAnyBytes) {
   WatchState state;
-  state.autoRefresh = true;
   state.intervalMinutes = 45;
-  state.target = WatchTarget{"R\t1", "135790", {"a\nb", "", "\xDF\x5C"}};
+  state.lastRequestAt = 1765500100;
   // GBK "\xDF\x5C" ends in a backslash byte; tabs and line breaks in a text
   // must not split a line.
-  RecordLotHistory(state, {"A\tB\\", 1765500000, {E("12-11\r\n", "\xDF\x5C\xB1\xE0\\n。"), E("", "")}});
-  RecordLotHistory(state, {"", -5, {}});
+  RepairHistory odd = Repair("A\tB\\", 1765500000, {E("12-11\r\n", "\xDF\x5C\xB1\xE0\\n。"), E("", "")});
+  odd.phone = "13\n5790";
+  odd.summary = {"a\nb", "", "\xDF\x5C"};
+  odd.watched = true;
+  odd.unseen = {false, true};
+  odd.attemptedAt = 1765500060;
+  state.repairs.push_back(odd);
+  state.repairs.push_back(Repair("", -5, {}));
   WatchState read;
   ASSERT_EQ(ParseWatchState(FormatWatchState(state), read), WatchStateParse::Ok);
   EXPECT_EQ(read, state);
@@ -77,6 +69,7 @@ TEST(WatchState, TextFormRoundTripsAnyBytes) {
 
 TEST(WatchState, RefusesWhatItDidNotWrite) {
   const std::string good = FormatWatchState({});
+  const std::string repair = "repair\tR\t135790\ta\tb\tc\t1\t1\t0\n";
   struct {
     const char* name;
     std::string bytes;
@@ -84,16 +77,20 @@ TEST(WatchState, RefusesWhatItDidNotWrite) {
   } cases[] = {
       {"empty", "", WatchStateParse::Corrupt},
       {"an INI file", "[config]\nLOT=1\n", WatchStateParse::Corrupt},
-      {"a later version", "morvessa-watch-state\t3\nwhatever it holds\n", WatchStateParse::OtherVersion},
+      {"a later version", "morvessa-watch-state\t4\nwhatever it holds\n", WatchStateParse::OtherVersion},
       {"an earlier version", "morvessa-watch-state\t0\n", WatchStateParse::OtherVersion},
       {"a watch line in version 1", "morvessa-watch-state\t1\nwatch\tR\t1\ta\tb\tc\n", WatchStateParse::Corrupt},
-      {"two watch lines", good + "watch\tR\t1\ta\tb\tc\nwatch\tR\t1\ta\tb\tc\n", WatchStateParse::Corrupt},
-      {"a watch line short of a cell", good + "watch\tR\t1\ta\tb\n", WatchStateParse::Corrupt},
-      {"cut in the middle of a line", good + "lot\tA\t12", WatchStateParse::Corrupt},
-      {"an entry before any lot", good + "entry\td\tp\n", WatchStateParse::Corrupt},
-      {"a time that is not a number", good + "lot\tA\tnoon\n", WatchStateParse::Corrupt},
-      {"an unknown escape", good + "lot\tA\\x\t1\n", WatchStateParse::Corrupt},
-      {"the same LOT twice", good + "lot\tA\t1\nlot\tA\t2\n", WatchStateParse::Corrupt},
+      {"two watch lines", "morvessa-watch-state\t2\nwatch\tR\t1\ta\tb\tc\nwatch\tR\t1\ta\tb\tc\n",
+       WatchStateParse::Corrupt},
+      {"a lot line in version 3", good + "lot\tA\t12\n", WatchStateParse::Corrupt},
+      {"a new line in version 2", "morvessa-watch-state\t2\nlot\tA\t1\nnew\td\tp\n", WatchStateParse::Corrupt},
+      {"a repair short of a field", good + "repair\tR\t135790\ta\tb\tc\t1\t1\n", WatchStateParse::Corrupt},
+      {"a watched flag of 2", good + "repair\tR\t135790\ta\tb\tc\t1\t1\t2\n", WatchStateParse::Corrupt},
+      {"cut in the middle of a line", good + "repair\tR\t1357", WatchStateParse::Corrupt},
+      {"an entry before any repair", good + "entry\td\tp\n", WatchStateParse::Corrupt},
+      {"a time that is not a number", good + "repair\tR\t135790\ta\tb\tc\tnoon\t1\t0\n", WatchStateParse::Corrupt},
+      {"an unknown escape", good + "repair\tR\\x\t135790\ta\tb\tc\t1\t1\t0\n", WatchStateParse::Corrupt},
+      {"the same LOT twice", good + repair + repair, WatchStateParse::Corrupt},
       {"an unknown line", good + "colour\tblue\n", WatchStateParse::Corrupt},
       {"a zero interval", "morvessa-watch-state\t1\ninterval-minutes\t0\n", WatchStateParse::Corrupt},
   };
@@ -105,20 +102,41 @@ TEST(WatchState, RefusesWhatItDidNotWrite) {
   }
 }
 
-// A file of the previous version (as the program wrote it before the watched
-// repair was kept) reads as it did: its choice and its LOTs, no target.
-TEST(WatchState, AFileOfThePreviousVersionReadsAsBefore) {
+// Files of the earlier versions read as the repairs they knew: version 2's
+// watched repair keeps its phone and summary, and is watched when
+// auto-refresh was on; its other LOTs and those of version 1 have no phone.
+TEST(WatchState, FilesOfEarlierVersionsReadAsTheirRepairs) {
   const std::string version1 =
       "morvessa-watch-state\t1\nauto-refresh\t1\ninterval-minutes\t45\nlot\tR1\t1765500000\nentry\td\tp\n";
+  const std::string version2 =
+      "morvessa-watch-state\t2\nauto-refresh\t1\ninterval-minutes\t30\nwatch\tR2\t135790\tR2\tK\tS\n"
+      "lot\tR1\t1765500000\nentry\td\tp\nlot\tR2\t1765500600\nentry\td2\tp2\n";
   WatchState read;
-  ASSERT_EQ(ParseWatchState(version1, read), WatchStateParse::Ok);
+  int version = 0;
+  ASSERT_EQ(ParseWatchState(version1, read, &version), WatchStateParse::Ok);
+  EXPECT_EQ(version, 1);
   WatchState expected;
-  expected.autoRefresh = true;
   expected.intervalMinutes = 45;
-  expected.lots = {{"R1", 1765500000, {E("d", "p")}}};
+  expected.repairs = {Repair("R1", 1765500000, {E("d", "p")})};
   EXPECT_EQ(read, expected);
-  EXPECT_FALSE(read.target);
-  EXPECT_EQ(FormatWatchState(read).rfind("morvessa-watch-state\t2\n", 0), 0u) << "written anew as version 2";
+
+  ASSERT_EQ(ParseWatchState(version2, read, &version), WatchStateParse::Ok);
+  EXPECT_EQ(version, 2);
+  RepairHistory watched = Repair("R2", 1765500600, {E("d2", "p2")});
+  watched.phone = "135790";
+  watched.summary = {"R2", "K", "S"};
+  watched.watched = true;
+  expected.intervalMinutes = 30;
+  expected.repairs = {Repair("R1", 1765500000, {E("d", "p")}), watched};
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(FormatWatchState(read).rfind("morvessa-watch-state\t3\n", 0), 0u) << "written anew as version 3";
+
+  // Auto-refresh off: the repair is remembered with its phone, not watched.
+  std::string unticked = version2;
+  unticked.replace(unticked.find("auto-refresh\t1"), 14, "auto-refresh\t0");
+  ASSERT_EQ(ParseWatchState(unticked, read), WatchStateParse::Ok);
+  EXPECT_FALSE(read.repairs.back().watched);
+  EXPECT_EQ(read.repairs.back().phone, "135790");
 }
 
 // The file keeps the last entries of a page within its limits, each cut to
@@ -143,7 +161,7 @@ TEST(WatchState, KeepsTheLastEntriesOfAPageWithinItsLimits) {
   EXPECT_EQ(first + keptLarge.size(), 200u);
   EXPECT_EQ(keptLarge[0].date.size() + keptLarge[0].progress.size(), kWatchFieldByteLimit);
   WatchState state;
-  RecordLotHistory(state, {"R1", 1, large});
+  state.repairs.push_back(Repair("R1", 1, large));
   EXPECT_LE(FormatWatchState(state).size(), kWatchStateHeadByteLimit + kWatchLotByteLimit);
 
   // A cut never splits a double-byte character.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "watch/watch_history.h"
+#include "watch/watch_repairs.h"
 #include "support/temp_directory.h"
 
 namespace morvessa {
@@ -19,8 +20,8 @@ using testing::ReadFileBytes;
 using testing::TestDirectory;
 using testing::WriteFileBytes;
 
-void RecordLot(WatchState& state, const std::string& lot, std::int64_t when) {
-  RecordLotHistory(state, {lot, when, {{"2026-12-11", lot + " 已收到。"}}});
+bool RecordLot(WatchState& state, const std::string& lot, std::int64_t when) {
+  return RecordQuery(state, lot, "135790", {{lot, "K", "S"}, {{"2026-12-11", lot + " 已收到。"}}}, when).kept;
 }
 
 struct WatchHistoryTest : ::testing::Test {
@@ -33,11 +34,11 @@ TEST_F(WatchHistoryTest, AMissingFileReadsAsTheDefaultsAndAnUpdateCreatesIt) {
   EXPECT_FALSE(missing.problem);
   EXPECT_EQ(missing.state, WatchState{});
 
-  EXPECT_FALSE(UpdateWatchState(file, [](WatchState& state) { RecordLot(state, "A", 1); }));
+  EXPECT_FALSE(UpdateWatchState(file, [](WatchState& state) { return RecordLot(state, "A", 1); }));
   const LoadedWatchState read = LoadWatchState(file);
   ASSERT_FALSE(read.problem);
-  ASSERT_NE(FindLotHistory(read.state, "A"), nullptr);
-  EXPECT_EQ(FindLotHistory(read.state, "A")->checkedAt, 1);
+  ASSERT_NE(FindRepair(read.state, "A"), nullptr);
+  EXPECT_EQ(FindRepair(read.state, "A")->checkedAt, 1);
 }
 
 TEST_F(WatchHistoryTest, AFileItCannotUseIsReportedAndLeftAsItWas) {
@@ -60,7 +61,7 @@ TEST_F(WatchHistoryTest, AFileItCannotUseIsReportedAndLeftAsItWas) {
     EXPECT_EQ(loaded.problem->fault, c.fault) << c.name;
     EXPECT_EQ(loaded.state, WatchState{}) << c.name << ": reads as no history";
 
-    const auto problem = UpdateWatchState(file, [](WatchState& state) { RecordLot(state, "A", 1); });
+    const auto problem = UpdateWatchState(file, [](WatchState& state) { return RecordLot(state, "A", 1); });
     ASSERT_TRUE(problem) << c.name;
     EXPECT_EQ(problem->fault, c.fault) << c.name;
     EXPECT_EQ(ReadFileBytes(file), c.bytes) << c.name << ": never overwritten";
@@ -71,32 +72,32 @@ TEST_F(WatchHistoryTest, APlaceThatCannotHoldTheFileIsReported) {
   // A directory where the file should be.
   fs::create_directories(file);
   EXPECT_EQ(LoadWatchState(file).problem->fault, HistoryFault::Unusable);
-  EXPECT_EQ(UpdateWatchState(file, [](WatchState&) {})->fault, HistoryFault::Unusable);
+  EXPECT_EQ(UpdateWatchState(file, [](WatchState&) { return true; })->fault, HistoryFault::Unusable);
   EXPECT_TRUE(fs::is_directory(file));
 
   // A regular file where its directory should be: nothing can be made there,
   // not even by root.
   WriteFileBytes(directory.Path() / "plain", "x");
   const fs::path underFile = directory.Path() / "plain" / "state" / "watch-state";
-  const auto problem = UpdateWatchState(underFile, [](WatchState&) {});
+  const auto problem = UpdateWatchState(underFile, [](WatchState&) { return true; });
   ASSERT_TRUE(problem);
   EXPECT_EQ(problem->fault, HistoryFault::NoDirectory);
   EXPECT_FALSE(problem->detail.empty());
   EXPECT_FALSE(HistoryProblemText(*problem).empty());
 
-  EXPECT_EQ(UpdateWatchState({}, [](WatchState&) {})->fault, HistoryFault::NoLocation);
+  EXPECT_EQ(UpdateWatchState({}, [](WatchState&) { return true; })->fault, HistoryFault::NoLocation);
 }
 
 // Root writes into read-only directories; then the update is tried by a
 // child process that has given up root for the unprivileged user "nobody".
 TEST_F(WatchHistoryTest, AReadOnlyDirectoryKeepsItsFile) {
   const bool asRoot = testing::ReadOnlyDirectoriesAreWritable(directory.Path());
-  ASSERT_FALSE(UpdateWatchState(file, [](WatchState& state) { RecordLot(state, "A", 1); }));
+  ASSERT_FALSE(UpdateWatchState(file, [](WatchState& state) { return RecordLot(state, "A", 1); }));
   const std::string before = ReadFileBytes(file);
   fs::remove(fs::path(file) += ".lock");
   fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  const auto update = [&] { return UpdateWatchState(file, [](WatchState& state) { RecordLot(state, "B", 2); }); };
+  const auto update = [&] { return UpdateWatchState(file, [](WatchState& state) { return RecordLot(state, "B", 2); }); };
   if (!asRoot) {
     EXPECT_TRUE(update());
   } else {
@@ -134,7 +135,7 @@ TEST_F(WatchHistoryTest, ConcurrentWritersLoseNothingAndNeverTearTheFile) {
       for (int round = 0; round < kRounds; ++round) {
         for (int l = 0; l < kLotsEach; ++l) {
           const std::string lot = "W" + std::to_string(w) + "-" + std::to_string(l);
-          ok = !UpdateWatchState(file, [&](WatchState& state) { RecordLot(state, lot, round); }) && ok;
+          ok = !UpdateWatchState(file, [&](WatchState& state) { return RecordLot(state, lot, round); }) && ok;
         }
       }
       _exit(ok ? 0 : 1);
@@ -154,10 +155,10 @@ TEST_F(WatchHistoryTest, ConcurrentWritersLoseNothingAndNeverTearTheFile) {
   EXPECT_FALSE(tornSeen) << "after " << reads << " reads";
   const LoadedWatchState last = LoadWatchState(file);
   ASSERT_FALSE(last.problem);
-  ASSERT_EQ(last.state.lots.size(), static_cast<std::size_t>(kWriters * kLotsEach));
+  ASSERT_EQ(last.state.repairs.size(), static_cast<std::size_t>(kWriters * kLotsEach));
   for (int w = 0; w < kWriters; ++w) {
     for (int l = 0; l < kLotsEach; ++l) {
-      const LotHistory* lot = FindLotHistory(last.state, "W" + std::to_string(w) + "-" + std::to_string(l));
+      const RepairHistory* lot = FindRepair(last.state, "W" + std::to_string(w) + "-" + std::to_string(l));
       ASSERT_NE(lot, nullptr);
       EXPECT_EQ(lot->checkedAt, kRounds - 1);
     }

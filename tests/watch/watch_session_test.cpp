@@ -8,7 +8,9 @@
 #include "query/failure_text.h"
 #include "query/query_command.h"
 #include "watch/watch_history.h"
+#include "watch/watch_repairs.h"
 #include "watch/watch_session.h"
+#include "watch/watch_texts.h"
 #include "support/recording_query_view.h"
 #include "support/temp_directory.h"
 #include "support/watch_records.h"
@@ -40,6 +42,7 @@ class RecordingView : public WatchWindow {
   void SetWatchStatus(const Text& text) override { status = text; }
   void SetAutoRefreshTicked(bool on) override { ticked = on; }
   void BringToFront() override { ++broughtToFront; }
+  void RepairListChanged() override { ++listChanges; }
 
   // The rows' bold flags, reset to plain for `rows` new rows.
   void Rows(std::size_t rows) { bold_.assign(rows, false); }
@@ -49,6 +52,7 @@ class RecordingView : public WatchWindow {
   Text status;
   bool ticked = false;
   int broughtToFront = 0;
+  int listChanges = 0;
 
  private:
   std::vector<bool> bold_;
@@ -129,21 +133,25 @@ struct WatchSessionTest : ::testing::Test {
     ShowRepairRecord(window, record);
     session->QueryShown(lot, "135790", record);
   }
+  // The check that is due after `wait` (the time of day moving with the
+  // clock), begun when one is.
   std::optional<Text> DueAfter(minutes wait, WatchWaits waits = {}) {
     now += wait;
-    return session->DueRun(waits);
+    wallNow += std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    return session->Look(waits).run;
   }
 };
 
 TEST_F(WatchSessionTest, AQueryMarksWhatIsNewSinceTheLotsPreviousCheck) {
   ButtonQuery("R1", FoundRecord({kReceived, kChecked}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false}));
-  EXPECT_TRUE(view.lastCheck.empty());
 
   ButtonQuery("R1", FoundRecord({kChecked, kRepaired, kReceived, kRepaired}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, false, true}));
-  EXPECT_EQ(view.lastCheck.rfind(Gbk("上次查询："), 0), 0u);
-  EXPECT_EQ(view.lastCheck.size(), Gbk("上次查询：").size() + 11);  // "MM-dd HH:mm"
+  EXPECT_TRUE(view.lastCheck.empty()) << "just fetched by the user";
+  session->AutoRefreshClicked(true);
+  EXPECT_EQ(view.lastCheck, FetchedCaption(wallNow) + "\n" + NextCheckCaption(wallNow + 30 * 60));
+  EXPECT_EQ(FetchedCaption(wallNow).size(), Gbk("更新于 ").size() + 11);  // "MM-dd HH:mm"
 
   // Another LOT has its own history; the user's queries never notify.
   ButtonQuery("R2", FoundRecord({kReceived}));
@@ -163,15 +171,17 @@ TEST_F(WatchSessionTest, APeriodicRunIsDueOnlyWhileWatchingAfterASuccessAndWhenN
     EXPECT_FALSE(DueAfter(minutes(2), waits));
   }
   EXPECT_EQ(DueAfter(minutes(0)), Text("R1/135790"));
+  session->PeriodicRunDone(FoundRecord({kReceived}));
 
-  // A failed query from the button leaves the target as it was.
+  // A failed query from the button leaves the watched repair as it was.
   window.DeleteAllRows();
   session->QueryShown("R9", "000000", FailedWith(FailureKind::Refused));
-  EXPECT_EQ(DueAfter(minutes(0)), Text("R1/135790"));
+  EXPECT_EQ(DueAfter(minutes(31)), Text("R1/135790"));
+  session->PeriodicRunDone(FoundRecord({kReceived}));
 
   session->AutoRefreshClicked(false);
   EXPECT_FALSE(DueAfter(minutes(300)));
-  EXPECT_FALSE(LoadWatchState(statePath).state.autoRefresh);
+  EXPECT_FALSE(FindRepair(LoadWatchState(statePath).state, "R1")->watched);
   EXPECT_EQ(notifier.connects, 1);
 }
 
@@ -180,6 +190,7 @@ TEST_F(WatchSessionTest, APeriodicRunShowsTheRowsAndNotifiesOncePerChange) {
   ButtonQuery("R1", FoundRecord({kReceived}));
   window.lot = "R9";  // half-typed: never read
 
+  ASSERT_TRUE(DueAfter(minutes(31)));
   session->PeriodicRunDone(FoundRecord({kReceived, kChecked, kRepaired}));
   EXPECT_EQ(window.rows.size(), 3u);
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true}));
@@ -188,11 +199,13 @@ TEST_F(WatchSessionTest, APeriodicRunShowsTheRowsAndNotifiesOncePerChange) {
   EXPECT_EQ(window.lot, "R9");
 
   // Nothing new: the rows found new stay bold, and nobody is told again.
+  ASSERT_TRUE(DueAfter(minutes(31)));
   session->PeriodicRunDone(FoundRecord({kReceived, kChecked, kRepaired}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true}));
   EXPECT_EQ(notifier.calls.size(), 1u);
   // One more: it joins the marked ones and is told alone.
   const ProgressEntry closed{"2026-12-05", Gbk("已寄回。")};
+  ASSERT_TRUE(DueAfter(minutes(31)));
   session->PeriodicRunDone(FoundRecord({kReceived, kChecked, kRepaired, closed}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true, true, true}));
   EXPECT_EQ(notifier.calls.back(), Gbk("R1 有新进展|2026-12-05  已寄回。"));
@@ -210,7 +223,7 @@ TEST_F(WatchSessionTest, AFailedPeriodicRunIsToldInTheStatusLabelAndBacksOff) {
   ButtonQuery("R1", FoundRecord({kReceived}));
   ASSERT_TRUE(DueAfter(minutes(31)));
   session->PeriodicRunDone(FailedWith(FailureKind::Refused));
-  EXPECT_EQ(view.status, FailureSentence(FailureKind::Refused));
+  EXPECT_EQ(view.status, FailureSentence(FailureKind::Refused) + Gbk("显示的进展可能不是最新的。"));
   EXPECT_TRUE(window.messages.empty());
   EXPECT_EQ(window.rows.size(), 1u);  // the last good rows stay
   EXPECT_FALSE(DueAfter(minutes(31)));  // the wait has doubled
@@ -219,13 +232,16 @@ TEST_F(WatchSessionTest, AFailedPeriodicRunIsToldInTheStatusLabelAndBacksOff) {
   RepairRecord notFound;
   notFound.outcome = QueryOutcome::NotFound;
   session->PeriodicRunDone(notFound);
-  EXPECT_EQ(view.status, NotFoundMessage());
+  EXPECT_EQ(view.status, CheckProblemStatus("R1", NotFoundMessage(), true));
+  EXPECT_EQ(window.rows.size(), 1u);
   EXPECT_TRUE(window.messages.empty());
   ASSERT_TRUE(DueAfter(minutes(31)));  // an answer is no failure of the server
   session->PeriodicRunDone(FoundRecord({kReceived}));
   EXPECT_TRUE(view.status.empty());
 }
 
+// A state file that cannot be used: told once, and what this run saw is
+// still compared with in memory.
 TEST_F(WatchSessionTest, TheStateFileKeepsTheChoiceAndItsProblemsAreToldOnce) {
   session->AutoRefreshClicked(true);
   ButtonQuery("R1", FoundRecord({kReceived}));
@@ -243,9 +259,10 @@ TEST_F(WatchSessionTest, TheStateFileKeepsTheChoiceAndItsProblemsAreToldOnce) {
   view.status.clear();
   ButtonQuery("R1", FoundRecord({kReceived, kChecked}));
   EXPECT_TRUE(view.status.empty());
-  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, false}));
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true}));
   session->AutoRefreshClicked(true);
-  EXPECT_EQ(view.status, AutoRefreshNotSavedStatus());
+  EXPECT_TRUE(view.status.empty());
+  EXPECT_TRUE(session->Watching());
 }
 
 TEST_F(WatchSessionTest, ANotificationServiceThatDoesNotAnswerIsToldInTheStatusLabel) {
@@ -253,6 +270,7 @@ TEST_F(WatchSessionTest, ANotificationServiceThatDoesNotAnswerIsToldInTheStatusL
   session->AutoRefreshClicked(true);
   EXPECT_EQ(view.status, Gbk("没有通知服务。"));
   ButtonQuery("R1", FoundRecord({kReceived}));
+  ASSERT_TRUE(DueAfter(minutes(31)));
   session->PeriodicRunDone(FoundRecord({kReceived, kChecked}));
   EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true}));
   EXPECT_TRUE(notifier.calls.empty());
@@ -270,7 +288,7 @@ TEST_F(WatchSessionTest, ARestoredWatchShowsItsLastCheckAndChecksWhenDue) {
   testing::RecordingQueryView shown;  // the summary line as the query showed it
   ShowRepairRecord(shown, FoundRecord({kReceived, kChecked}).content);
   EXPECT_EQ(window.caption, shown.caption);
-  EXPECT_EQ(view.lastCheck, LastCheckCaption(wallNow - 600));
+  EXPECT_EQ(view.lastCheck, FetchedCaption(wallNow - 600) + "\n" + NextCheckCaption(wallNow + 20 * 60));
   // The first check is due 30 minutes after the last one: 20 from now.
   EXPECT_EQ(session->Look({}).wake, std::chrono::milliseconds(kLongestWatchTimer));
   EXPECT_FALSE(DueAfter(minutes(19)));
@@ -307,6 +325,48 @@ TEST_F(WatchSessionTest, WithNothingToWatchTheRestoredBoxIsNotTicked) {
   session->AutoRefreshClicked(true);
   Restart(minutes(1));
   EXPECT_FALSE(view.ticked);
+}
+
+// Several repairs: a check of one that is not shown marks it in the list;
+// choosing it shows its stored data at once, the new row in bold, without a
+// request; a forgotten one leaves the list.
+TEST_F(WatchSessionTest, ChoosingAMarkedRepairShowsItsNewRowsWithoutARequest) {
+  ButtonQuery("R1", FoundRecord({kReceived}));
+  session->AutoRefreshClicked(true);
+  now += minutes(1);
+  wallNow += 60;
+  ButtonQuery("R2", FoundRecord({kReceived, kChecked}));
+  EXPECT_FALSE(view.ticked) << "the box shows whether the shown repair is watched";
+  session->AutoRefreshClicked(true);
+
+  ASSERT_EQ(DueAfter(minutes(29)), Text("R1/135790"));
+  session->PeriodicRunDone(FoundRecord({kReceived, kRepaired}));
+  EXPECT_EQ(notifier.calls, std::vector<Text>{Gbk("R1 有新进展|2026-12-04  维修完成。")});
+  EXPECT_EQ(window.rows.size(), 2u) << "R2 stays shown";
+  const std::vector<RepairListItem> list = session->RepairList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].text, "R2");
+  EXPECT_EQ(list[1].text, Gbk("R1  ·  1条新进展"));
+  EXPECT_EQ(Gbk("·"), "\xA1\xA4");
+  EXPECT_GT(view.listChanges, 0);
+
+  const std::size_t requests = notifier.calls.size();
+  ASSERT_TRUE(session->Choose("R1"));
+  EXPECT_EQ(window.lot, "R1");
+  EXPECT_EQ(window.phone, "135790");
+  ASSERT_EQ(window.rows.size(), 2u);
+  EXPECT_EQ(window.rows[1][1], kRepaired.progress);
+  EXPECT_EQ(view.Bold(), (std::vector<bool>{false, true}));
+  EXPECT_TRUE(view.ticked);
+  EXPECT_EQ(view.lastCheck.rfind(FetchedCaption(wallNow) + "\n" + Gbk("下次检查 "), 0), 0u);
+  EXPECT_EQ(session->RepairList()[1].text, "R1") << "looked at";
+  EXPECT_EQ(notifier.calls.size(), requests);
+
+  session->Forget("R1");
+  EXPECT_FALSE(view.ticked);
+  EXPECT_EQ(session->RepairList().size(), 1u);
+  EXPECT_EQ(FindRepair(LoadWatchState(statePath).state, "R1"), nullptr);
+  EXPECT_FALSE(session->Choose("R1"));
 }
 
 // What the window is told to do next, as time passes and waits come and go;

@@ -13,6 +13,7 @@
 
 #include "query/query_command.h"
 #include "watch/watch_history.h"
+#include "watch/watch_repairs.h"
 #include "support/temp_directory.h"
 #include "support/watch_records.h"
 #include "textops/gbk.h"
@@ -303,9 +304,8 @@ TEST_F(Win32QueryFormTest, ARestoredWatchShowsItsLastCheckAndChecksAtOnceWhenOve
   WatchSetup setup;
   setup.statePath = directory.Path() / "watch-state";
   ASSERT_FALSE(UpdateWatchState(setup.statePath, [](WatchState& state) {
-    state.autoRefresh = true;
-    state.target = WatchTarget{"R1", "135790", {"R1", "K", "S"}};
-    RecordLotHistory(state, {"R1", CheckTimeNow() - 3 * 3600, {testing::kReceived}});
+    RecordQuery(state, "R1", "135790", {{"R1", "K", "S"}, {testing::kReceived}}, CheckTimeNow() - 3 * 3600);
+    return SetWatched(state, "R1", true) == WatchRefusal::None;
   }));
   std::vector<Text> asked;
   setup.url = [](const Text& lot, const Text& phone) { return lot + "/" + phone; };

@@ -32,7 +32,8 @@ void ConsoleQueryView::SetCellText(int, int, std::string_view) {}
 
 void ConsoleQueryView::ShowMessage(const Text& text, const Text& title) {
   message_ = ShownMessage{text, title.empty() ? DefaultMessageTitle() : title};
-  const std::string line = GbkToUtf8(message_->title) + ": " + GbkToUtf8(message_->text) + "\n";
+  if (!echoMessages_) return;
+  const std::string line = messagePrefix_ + GbkToUtf8(message_->title) + ": " + GbkToUtf8(message_->text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

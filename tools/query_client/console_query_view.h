@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "query/query_view.h"
 
@@ -22,6 +24,13 @@ struct ShownMessage {
 
 class ConsoleQueryView : public QueryView {
  public:
+  ConsoleQueryView() = default;
+  // `messagePrefix` (UTF-8) goes before each message written to standard
+  // error, so that a run of several repairs says whose it is; with
+  // `echoMessages` false messages are only kept (LastMessage).
+  explicit ConsoleQueryView(std::string messagePrefix, bool echoMessages = true)
+      : messagePrefix_(std::move(messagePrefix)), echoMessages_(echoMessages) {}
+
   Text EditText(EditBox box) const override;
   void SetEditText(EditBox box, const Text& text) override;
   void SetSummaryCaption(const Text& caption) override;
@@ -44,6 +53,8 @@ class ConsoleQueryView : public QueryView {
   std::optional<Text> caption_;
   std::size_t rowCount_ = 0;  // rows appended since the list was emptied
   std::optional<ShownMessage> message_;
+  std::string messagePrefix_;
+  bool echoMessages_ = true;
 };
 
 }  // namespace morvessa::tools

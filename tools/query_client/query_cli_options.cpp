@@ -73,6 +73,16 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
       options.version = true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--list") {
+      options.list = true;
+    } else if (arg == "--batch" || arg.rfind("--batch=", 0) == 0) {
+      std::string value;
+      if (!OptionValue(args, i, "--batch", "FILE", value, error)) return false;
+      if (value.empty()) {
+        error = "--batch needs a file name";
+        return false;
+      }
+      options.batchFile = value;
     } else if (arg == "--timeout" || arg.rfind("--timeout=", 0) == 0) {
       std::string value;
       if (!OptionValue(args, i, "--timeout", "SECONDS", value, error)) return false;
@@ -112,8 +122,22 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
       return false;
     }
   }
-  // Any help request anywhere has already returned; now the two texts.
+  // Any help request anywhere has already returned; now what goes together.
   if (options.version) return true;
+  if (static_cast<int>(options.list) + static_cast<int>(options.batchFile.has_value()) +
+          static_cast<int>(options.watchMinutes.has_value()) > 1) {
+    error = "--list, --batch and --watch cannot be combined";
+    return false;
+  }
+  // Without LOT and PHONE: --list, --batch, and --watch of every watched repair.
+  const bool takesNoRepair = options.list || options.batchFile;
+  if (takesNoRepair || (options.watchMinutes && positional.empty())) {
+    if (!positional.empty()) {
+      error = std::string(options.list ? "--list" : "--batch") + " takes no LOT and PHONE";
+      return false;
+    }
+    return true;
+  }
   if (positional.size() != 2) {
     error = "expected LOT and PHONE, got " + std::to_string(positional.size()) + " argument(s)";
     return false;
@@ -126,6 +150,9 @@ bool ParseQueryCliOptions(const std::vector<std::string>& args, QueryCliOptions&
 const char* QueryCliHelp() {
   return R"(Usage: morvessa-query [--json] [--server HOST[:PORT]] [--timeout SECONDS]
                       [--state FILE] [--watch MINUTES] LOT PHONE
+       morvessa-query --watch MINUTES [--json] [--state FILE] [--server ...]
+       morvessa-query --list [--json] [--state FILE]
+       morvessa-query --batch FILE [--json] [--state FILE] [--server ...]
 
 Asks the repair-tracking server for the repair with the given LOT number and
 the last six digits of the registered phone number, exactly as the window's
@@ -154,7 +181,20 @@ Options:
   --watch MINUTES      keep running, checking again every MINUTES (5 to
                        10080) and printing each new entry as it appears,
                        until interrupted (Ctrl+C); the state file is --state
-                       FILE, or the per-user one when --state is not given
+                       FILE, or the per-user one when --state is not given.
+                       Without LOT and PHONE: every repair watched in the
+                       state file (ticked "自动刷新" in the window), see
+                       "Watching" below
+  --list               print the repairs remembered in the state file,
+                       newest query first, one line each: LOT, "watched" or
+                       "-", the last successful check, the number of entries
+                       and of new ones not yet looked at; with --json one
+                       object per line: {"lot": ..., "watched": true or
+                       false, "checked_at": SECONDS-SINCE-1970 or null,
+                       "entries": N, "new": N}
+  --batch FILE         one query per line of FILE, "LOT<TAB>PHONE" or
+                       "LOT,PHONE" (UTF-8; fields may be in double quotes),
+                       one at a time, at least a second apart; see "Batch"
   -h, --help           print this text and exit
   --version            print the program's name and version and exit
 
@@ -172,17 +212,37 @@ JSON output: exactly one object on standard output,
 where SUMMARY is the last summary line written, or null when none was, and
 "error" is set exactly when the exit status is 4.
 
+Batch (--batch): the results come in the order of the lines, each naming
+its LOT: plain, every line starts with the LOT and a tab, then the summary
+line and one line per entry as above, or, when there is no record or no
+usable answer, the message ("TITLE: TEXT") on that line; with --json one
+object per line, as above with a first member "lot". Blank lines are
+skipped; a line that is not a LOT and a phone of six or more digits (a
+header line, a missing phone) is skipped and told on standard error as
+"line N: ..." before the first request, without changing the exit status.
+A file of more than 10000 lines (or 16 MiB) is refused before any request.
+A batch keeps nothing unless --state FILE is given; then every record found
+is remembered there as a query.
+
 Watching (--state, --watch): an entry is its date and progress text; an
 entry counts as new when the recorded run did not have it (or had it fewer
 times). Each new entry prints as one line, date and progress text separated
 by a tab, or with --json as one JSON object per line:
   {"lot": LOT, "date": ..., "progress": ...}
-Messages and failures go to standard error as usual. The state file keeps
-the last 20 LOTs; the per-user one is $XDG_STATE_HOME/morvessa/watch-state
+Messages and failures go to standard error as usual. --watch without LOT
+and PHONE checks every repair watched in the state file, one at a time,
+spread evenly over the interval and never two checks less than 15 seconds
+apart (a long list stretches the interval); a window and this client
+watching the same file count each other's checks. Each new entry prints as
+LOT, tab, date, tab, progress text, or as the JSON object above; the window
+then shows the repair as having new entries until it is chosen there. The
+state file keeps the last 20 repairs queried (a repair that is watched is
+kept before one that is not); the per-user one is
+$XDG_STATE_HOME/morvessa/watch-state
 (by default ~/.local/state/morvessa/watch-state; on Windows
 %LOCALAPPDATA%\Morvessa\watch-state). A state file that cannot be read or
 written never stops a query: one line on standard error says so, and the
-run counts every entry as new. With --watch a check follows the interval
+run compares with what it saw itself (every entry is new at first). With --watch a check follows the interval
 plus a random spread of up to a tenth of it; while the server fails, the
 wait doubles after each failure, up to 4 hours, and a success brings it
 back. MORVESSA_WATCH_INTERVAL_S=SECONDS replaces the interval (for tests).
@@ -212,6 +272,9 @@ Exit status:
   5  with --state: the record was found but holds no new entry
   With --watch: 0 when interrupted, 2 as above; any other outcome of a
   check is told on standard error and the watch goes on.
+  With --batch: 0 when every well-formed line was answered (found or not
+  found), 4 when any was not, 2 when the file cannot be read or is too long.
+  With --list: 0, or 4 when the state file cannot be read.
   (1 is no longer used: an answer with nothing to show is status 0 when the
   record exists and 4 when the page could not be read)
 )";

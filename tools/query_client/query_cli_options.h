@@ -15,8 +15,12 @@ struct QueryCliOptions {
   std::optional<int> timeoutSeconds;  // bound of each wait of the request, when given
   std::optional<std::string> stateFile;  // --state: where the entries seen are kept
   std::optional<int> watchMinutes;       // --watch: check again at this interval
-  std::string lot;                    // UTF-8, as typed
-  std::string phone;                  // UTF-8, as typed
+  bool list = false;                     // --list: print the remembered repairs
+  std::optional<std::string> batchFile;  // --batch: one query per line of this file
+  // LOT and PHONE, UTF-8, as typed; none with --list, --batch, and --watch
+  // of every watched repair.
+  std::optional<std::string> lot;
+  std::string phone;
 };
 
 // Parses the arguments after the program name. False with `error` set when

@@ -14,10 +14,34 @@ namespace {
 // A piece is small enough to stay in the cache while it is made and written.
 constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 
-constexpr std::string_view kJsonFirstRowStart = "{\"date\": \"";
-constexpr std::string_view kJsonRowStart = ", {\"date\": \"";
-constexpr std::string_view kJsonProgress = "\", \"progress\": \"";
-constexpr std::string_view kJsonRowEnd = "\"}";
+// The fixed texts around the two cells of a row in one style.
+struct RowFrame {
+  std::string firstStart;  // before the first row's date
+  std::string start;       // before any other row's date
+  std::string middle;      // between the date and the progress text
+  std::string end;         // after the progress text
+  bool json = false;       // the cells are escaped as in a JSON string
+};
+
+RowFrame FrameOf(RowStyle style) {
+  RowFrame frame;
+  if (style.form == RowForm::Plain) {
+    frame.start = style.lot.empty() ? std::string() : std::string(style.lot) + "\t";
+    frame.firstStart = frame.start;
+    frame.middle = "\t";
+    frame.end = "\n";
+    return frame;
+  }
+  frame.json = true;
+  std::string open = "{";
+  if (!style.lot.empty()) open += "\"lot\": " + JsonString(style.lot) + ", ";
+  open += "\"date\": \"";
+  frame.firstStart = open;
+  frame.start = style.form == RowForm::Json ? ", " + open : open;
+  frame.middle = "\", \"progress\": \"";
+  frame.end = style.form == RowForm::Json ? "\"}" : "\"}\n";
+  return frame;
+}
 
 // Output bytes of a piece, written in place: room is made before a row is
 // written, for the longest form the row can take, and never zero-filled.
@@ -69,37 +93,37 @@ char* WriteJsonCell(std::string_view gbk, char* out, std::string& scratch) {
   return WriteJsonEscaped(scratch, out + plain);
 }
 
-// The most bytes `row` takes in `form`. A GBK byte gives at most one
+// The most bytes `row` takes in `frame`. A GBK byte gives at most one
 // character, so a cell of n bytes takes at most MaxJsonEscapedBytes(n).
-std::size_t MaxRowBytes(ProgressEntryView row, RowForm form) {
+std::size_t MaxRowBytes(ProgressEntryView row, const RowFrame& frame) {
   const std::size_t gbk = row.date.size() + row.progress.size();
-  if (form == RowForm::Plain) return platform::MaxUtf8BytesOfGbk(gbk) + 2;
-  return std::max(platform::MaxUtf8BytesOfGbk(gbk), MaxJsonEscapedBytes(gbk)) + kJsonRowStart.size() +
-         kJsonProgress.size() + kJsonRowEnd.size();
+  const std::size_t cells =
+      frame.json ? std::max(platform::MaxUtf8BytesOfGbk(gbk), MaxJsonEscapedBytes(gbk)) : platform::MaxUtf8BytesOfGbk(gbk);
+  return cells + std::max(frame.firstStart.size(), frame.start.size()) + frame.middle.size() + frame.end.size();
 }
 
 }  // namespace
 
-void PrintRows(ClientOutput& output, std::string_view head, const ProgressEntries& rows, RowForm form,
+void PrintRows(ClientOutput& output, std::string_view head, const ProgressEntries& rows, RowStyle style,
                std::string_view tail) {
+  const RowFrame frame = FrameOf(style);
   PieceBuffer piece;
   std::string scratch;
   piece.Append(head);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ProgressEntryView row = rows[i];
-    char* out = piece.Room(MaxRowBytes(row, form));
-    if (form == RowForm::Plain) {
-      out = platform::WriteGbkAsUtf8(row.date, out);
-      *out++ = '\t';
-      out = platform::WriteGbkAsUtf8(row.progress, out);
-      *out++ = '\n';
-    } else {
-      out = WriteText(i == 0 ? kJsonFirstRowStart : kJsonRowStart, out);
+    char* out = piece.Room(MaxRowBytes(row, frame));
+    out = WriteText(i == 0 ? frame.firstStart : frame.start, out);
+    if (frame.json) {
       out = WriteJsonCell(row.date, out, scratch);
-      out = WriteText(kJsonProgress, out);
+      out = WriteText(frame.middle, out);
       out = WriteJsonCell(row.progress, out, scratch);
-      out = WriteText(kJsonRowEnd, out);
+    } else {
+      out = platform::WriteGbkAsUtf8(row.date, out);
+      out = WriteText(frame.middle, out);
+      out = platform::WriteGbkAsUtf8(row.progress, out);
     }
+    out = WriteText(frame.end, out);
     piece.WroteUpTo(out);
     if (piece.Text().size() >= kPieceBytes && i + 1 < rows.size()) {
       output.Out(piece.Text());

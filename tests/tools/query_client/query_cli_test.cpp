@@ -18,10 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "query/query_command.h"
+#include "watch/watch_history.h"
+#include "watch/watch_repairs.h"
 #include "support/http_test_server.h"
 #include "support/temp_directory.h"
 
@@ -570,6 +573,154 @@ TEST_F(QueryWatchCliTest, WatchPrintsEachNewEntryAsItAppearsAndEndsCleanlyOnInte
   EXPECT_EQ(ExitStatus(pid), 0);
   // The state file holds the last check whole: a further run finds nothing new.
   EXPECT_EQ(Query({"--state", state_.string(), "W1", "135790"}).status, 5);
+}
+
+// Every repair watched in the state file, spread as a window does, each new
+// entry named by its LOT; repairs not watched are not asked for.
+TEST_F(QueryWatchCliTest, WatchWithoutALotChecksEveryWatchedRepair) {
+  EditRecords(
+      "repair: W1 | 135790 | W1 | K | 维修中\n"
+      "entry: 2026-12-01 | 已收到机器。\n"
+      "repair: W2 | 246810 | W2 | K | 维修中\n"
+      "entry: 2026-12-01 | 已登记。\n"
+      "repair: W3 | 111111 | W3 | K | 维修中\n"
+      "entry: 2026-12-01 | 已登记。\n");
+  for (const auto& [lot, phone] : {std::pair{"W1", "135790"}, {"W2", "246810"}, {"W3", "111111"}}) {
+    ASSERT_EQ(Query({"--state", state_.string(), lot, phone}).status, 0);
+  }
+  ASSERT_FALSE(morvessa::UpdateWatchState(state_, [](morvessa::WatchState& state) {
+    return morvessa::SetWatched(state, "W1", true) == morvessa::WatchRefusal::None &&
+           morvessa::SetWatched(state, "W2", true) == morvessa::WatchRefusal::None;
+  }));
+  while (server_->NextLine(200) != "(nothing)") {
+  }
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t pid = Spawn({MORVESSA_QUERY_EXE, "--server", server_->Address(), "--state", state_.string(), "--watch",
+                           "5", "--json"},
+                          {"MORVESSA_WATCH_INTERVAL_S=2"}, out[1], -1);
+  close(out[1]);
+  LineReader lines(out[0]);
+  EditRecords(
+      "repair: W1 | 135790 | W1 | K | 维修中\n"
+      "entry: 2026-12-01 | 已收到机器。\n"
+      "repair: W2 | 246810 | W2 | K | 维修中\n"
+      "entry: 2026-12-01 | 已登记。\n"
+      "entry: 2026-12-05 | 检测完成。\n"
+      "repair: W3 | 111111 | W3 | K | 维修中\n"
+      "entry: 2026-12-01 | 已登记。\n"
+      "entry: 2026-12-05 | 不会被问到。\n");
+  EXPECT_EQ(lines.NextLine(), "{\"lot\": \"W2\", \"date\": \"2026-12-05\", \"progress\": \"检测完成。\"}");
+  EXPECT_EQ(lines.NextLine(3000), "(nothing)");
+  kill(pid, SIGINT);
+  EXPECT_EQ(ExitStatus(pid), 0);
+  std::set<std::string> asked;
+  for (std::string line; (line = server_->NextLine(200)) != "(nothing)";) {
+    if (line.rfind("GET ", 0) == 0) asked.insert(line.substr(0, line.find('&')));
+  }
+  EXPECT_EQ(asked, (std::set<std::string>{"GET " + kSearchPath + "?LOT=W1", "GET " + kSearchPath + "?LOT=W2"}));
+
+  // The list: newest query first, the new entry counted until looked at.
+  ProcessResult list = Query({"--list", "--json", "--state", state_.string()});
+  EXPECT_EQ(list.status, 0);
+  const std::vector<std::string> expected = {"{\"lot\": \"W3\", \"watched\": false", "{\"lot\": \"W2\", \"watched\": true",
+                                             "{\"lot\": \"W1\", \"watched\": true"};
+  std::size_t at = 0;
+  for (const std::string& start : expected) {
+    EXPECT_EQ(list.out.compare(at, start.size(), start), 0) << list.out;
+    at = list.out.find('\n', at) + 1;
+  }
+  EXPECT_NE(list.out.find("\"entries\": 2, \"new\": 1}"), std::string::npos) << list.out;
+  list = Query({"--list", "--state", state_.string()});
+  EXPECT_EQ(list.out.substr(0, list.out.find('\n')).rfind("W3\t-\t", 0), 0u) << list.out;
+  EXPECT_NE(list.out.find("W2\twatched\t"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\t2 entries\t1 new\n"), std::string::npos) << list.out;
+  // A file that is no state file is said so.
+  std::filesystem::remove(state_);
+  std::filesystem::create_directories(state_);
+  list = Query({"--list", "--state", state_.string()});
+  EXPECT_EQ(list.status, 4);
+  EXPECT_NE(list.err.find("cannot be read"), std::string::npos) << list.err;
+}
+
+class QueryBatchCliTest : public QueryCliTest {
+ protected:
+  std::string WriteBatch(const std::string& content) {
+    const std::filesystem::path path = directory_.Path() / "batch.txt";
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+  morvessa::testing::TestDirectory directory_;
+};
+
+// Lines of both forms in input order, each result naming its LOT; a header
+// and a line without a phone are told by number and change nothing; the
+// state file is left alone unless one is given.
+TEST_F(QueryBatchCliTest, AnswersEveryWellFormedLineInOrder) {
+  const std::string batch = WriteBatch(
+      "\xEF\xBB\xBFLOT,PHONE\r\n"
+      "R2611020137\t135790\r\n"
+      "\"R000\", \"111111\"\r\n"
+      "\r\n"
+      "R2611020137,999999\r\n"
+      "R000\n");
+  const std::string stateHome = "XDG_STATE_HOME=" + (directory_.Path() / "home").string();
+  ProcessResult result = RunQuery({"--server", server_.Address(), "--batch", batch}, {stateHome});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "R2611020137\t" + kFoundSummary + "\n"
+            "R2611020137\t2026-11-02 09:41\t已收到机器。\n"
+            "R2611020137\t2026-11-03 14:05\t检测完成：\"主板\"\\电源 需要更换。\n"
+            "R000\tR000    K    S    目前共有0条记录\n"
+            "R2611020137\t查询失败: 没有找到信息记录，信息填写错误或数据未更新\n");
+  EXPECT_EQ(result.err,
+            "morvessa-query: line 1: \"PHONE\" is not the last six digits of a phone\n"
+            "morvessa-query: line 6: no phone after the LOT (expected LOT<TAB>PHONE or LOT,PHONE)\n");
+  for (const char* asked : {"R2611020137&Type=Tel&Param=135790 -> found", "R000&Type=Tel&Param=111111 -> found",
+                            "R2611020137&Type=Tel&Param=999999 -> not found"}) {
+    EXPECT_EQ(server_.NextLine(), "GET " + kSearchPath + "?LOT=" + asked);
+  }
+  EXPECT_FALSE(std::filesystem::exists(directory_.Path() / "home")) << "no state file without --state";
+
+  const std::filesystem::path state = directory_.Path() / "batch-state";
+  result = RunQuery({"--json", "--state", state.string(), "--server", server_.Address(), "--batch", batch});
+  EXPECT_EQ(result.status, 0);
+  std::vector<std::string> objects;
+  for (std::size_t at = 0; at < result.out.size(); at = result.out.find('\n', at) + 1) {
+    objects.push_back(result.out.substr(at, result.out.find('\n', at) - at));
+  }
+  ASSERT_EQ(objects.size(), 3u) << result.out;
+  EXPECT_EQ(objects[0].rfind("{\"lot\": \"R2611020137\", \"summary\": \"" + kFoundSummary + "\", \"rows\": [{", 0), 0u);
+  EXPECT_EQ(objects[1], "{\"lot\": \"R000\", \"summary\": \"R000    K    S    目前共有0条记录\", \"rows\": [], "
+                        "\"message\": null, \"error\": null}");
+  EXPECT_EQ(objects[2].rfind("{\"lot\": \"R2611020137\", \"summary\": null, \"rows\": [], \"message\": {", 0), 0u);
+  const morvessa::LoadedWatchState kept = morvessa::LoadWatchState(state);
+  ASSERT_FALSE(kept.problem);
+  EXPECT_EQ(kept.state.repairs.size(), 2u) << "the two found";
+}
+
+TEST_F(QueryBatchCliTest, AFailedLineEndsWithFourAndALongFileSendsNothing) {
+  int closedPort = 0;
+  {
+    morvessa::testing::HttpTestServer gone([](const morvessa::testing::RecordedRequest&) { return morvessa::testing::Reply{}; });
+    closedPort = gone.Port();
+  }
+  const std::string address = "127.0.0.1:" + std::to_string(closedPort);
+  ProcessResult result = RunQuery({"--server", address, "--batch", WriteBatch("R1\t135790\n")});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.out.rfind("R1\t查询失败: 无法连接维修查询服务器", 0), 0u) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "the detail on the same line";
+
+  std::string tooLong;
+  for (int i = 0; i <= 10'000; ++i) tooLong += "R2611020137\t135790\n";
+  result = Query({"--batch", WriteBatch(tooLong)});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "morvessa-query: the batch file has more than 10000 lines; nothing was sent\n");
+  EXPECT_EQ(server_.NextLine(500), "(nothing)");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--batch", "b", "R1", "135790"},
+                                               {"--batch", "b", "--watch", "5"}, {"--list", "R1", "135790"}}) {
+    EXPECT_EQ(RunQuery(args).status, 2) << testing::PrintToString(args);
+  }
 }
 
 TEST(QueryWatchCliOptionsTest, WatchIntervalsBelowFiveMinutesAreRefused) {
