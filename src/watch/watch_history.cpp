@@ -8,12 +8,14 @@ namespace morvessa {
 namespace {
 
 // The state a loaded file holds, or the problem that keeps it from being used.
-LoadedWatchState StateOf(const LoadedStateFile& file) {
+LoadedWatchState StateOf(const platform::LoadedStateFile& file) {
   LoadedWatchState loaded;
   switch (file.state) {
-    case ProfileFileState::Missing: return loaded;
-    case ProfileFileState::Unusable: loaded.problem = HistoryProblem{HistoryFault::Unusable, {}}; return loaded;
-    case ProfileFileState::Readable: break;
+    case platform::ProfileFileState::Missing: return loaded;
+    case platform::ProfileFileState::Unusable:
+      loaded.problem = HistoryProblem{HistoryFault::Unusable, {}};
+      return loaded;
+    case platform::ProfileFileState::Readable: break;
   }
   switch (ParseWatchState(file.content, loaded.state)) {
     case WatchStateParse::Ok: break;
@@ -26,21 +28,21 @@ LoadedWatchState StateOf(const LoadedStateFile& file) {
 }  // namespace
 
 std::filesystem::path DefaultWatchStatePath() {
-  const std::filesystem::path directory = UserStateDirectory();
+  const std::filesystem::path directory = platform::UserStateDirectory();
   return directory.empty() ? directory : directory / "watch-state";
 }
 
 LoadedWatchState LoadWatchState(const std::filesystem::path& path) {
   if (path.empty()) return {{}, HistoryProblem{HistoryFault::NoLocation, {}}};
-  return StateOf(LoadStateFile(path, kWatchStateByteLimit));
+  return StateOf(platform::LoadStateFile(path, kWatchStateByteLimit));
 }
 
 std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path,
                                                const std::function<void(WatchState&)>& change) {
   if (path.empty()) return HistoryProblem{HistoryFault::NoLocation, {}};
   std::optional<HistoryProblem> problem;
-  const StateFileUpdate update =
-      UpdateStateFile(path, kWatchStateByteLimit, [&](const LoadedStateFile& file) -> std::optional<std::string> {
+  const platform::StateFileUpdate update = platform::UpdateStateFile(
+      path, kWatchStateByteLimit, [&](const platform::LoadedStateFile& file) -> std::optional<std::string> {
         LoadedWatchState loaded = StateOf(file);
         if (loaded.problem) {
           problem = loaded.problem;
@@ -50,11 +52,11 @@ std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path
         return FormatWatchState(loaded.state);
       });
   switch (update.fault) {
-    case StateFileFault::None: return problem;
-    case StateFileFault::NoDirectory: return HistoryProblem{HistoryFault::NoDirectory, update.detail};
-    case StateFileFault::Lock: return HistoryProblem{HistoryFault::Lock, update.detail};
-    case StateFileFault::Write:
-    case StateFileFault::TooLarge: return HistoryProblem{HistoryFault::Write, update.detail};
+    case platform::StateFileFault::None: return problem;
+    case platform::StateFileFault::NoDirectory: return HistoryProblem{HistoryFault::NoDirectory, update.detail};
+    case platform::StateFileFault::Lock: return HistoryProblem{HistoryFault::Lock, update.detail};
+    case platform::StateFileFault::Write:
+    case platform::StateFileFault::TooLarge: return HistoryProblem{HistoryFault::Write, update.detail};
   }
   return problem;
 }

@@ -40,7 +40,7 @@ class OleScope {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Anything relative is found beside the program, whatever directory the
   // program was started from.
-  const std::filesystem::path programDirectory = morvessa::ProgramDirectory();
+  const std::filesystem::path programDirectory = morvessa::platform::ProgramDirectory();
   if (!programDirectory.empty()) {
     std::error_code ignored;
     std::filesystem::current_path(programDirectory, ignored);
@@ -48,7 +48,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const OleScope ole;
 
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
-  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::SettingsDirectory(); };
+  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::platform::SettingsDirectory(); };
   const morvessa::EventHandlers handlers = morvessa::StandardEventHandlers(server, settingsDirectory);
   // Watching keeps its state in the user's local application data.
   morvessa::WatchSetup watch;

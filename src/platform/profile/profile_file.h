@@ -15,7 +15,7 @@
 
 #include "textops/text.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 // The value of `key` in `section` of the file at `path`, as it would land in
 // a buffer of `bufferSize` bytes with its terminating NUL: blanks around it
@@ -46,4 +46,4 @@ bool DeleteFileAt(const std::filesystem::path& path);
 // or anything else, a dangling symbolic link included.
 bool PathExists(const std::filesystem::path& path);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -191,4 +191,4 @@ Text SetProfileValue(std::string_view content, std::string_view section, std::st
   return result;
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

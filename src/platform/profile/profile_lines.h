@@ -17,7 +17,7 @@
 
 #include "textops/text.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 // The value of `key` in `section`, blanks around it removed but quotes still
 // there; nothing when the section or the key is missing.
@@ -45,4 +45,4 @@ bool IsWritableProfileEntry(std::string_view section, std::string_view key, std:
 Text SetProfileValue(std::string_view content, std::string_view section, std::string_view key,
                      std::string_view value);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

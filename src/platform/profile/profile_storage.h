@@ -9,7 +9,7 @@
 
 #include "textops/text.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 // Profile files larger than this are not profile files this program wrote or
 // could use; they read as empty and are never rewritten.
@@ -48,4 +48,4 @@ std::filesystem::path TemporaryFileName(const std::filesystem::path& target, std
 // that knows nobody is replacing `target` meanwhile (one holding its lock).
 void RemoveLeftoverTemporaryFiles(const std::filesystem::path& target);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,4 +179,4 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view content) {
   }
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

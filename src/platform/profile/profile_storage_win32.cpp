@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,4 +157,4 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view content) {
   }
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

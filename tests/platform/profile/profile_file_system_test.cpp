@@ -18,7 +18,7 @@
 #include "platform/profile/program_directory.h"
 #include "support/temp_directory.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -225,4 +225,4 @@ TEST(ProgramDirectory, HoldsThisExecutable) {
 }
 
 }  // namespace
-}  // namespace morvessa
+}  // namespace morvessa::platform
