@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/codepage/gbk_characters.h"
 #include "platform/http/http_curl_global.h"
 #include "platform/http/http_curl_library.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
-#include "textops/text.h"
 
 namespace morvessa::platform {
 namespace {
@@ -75,12 +75,12 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The header name of `line` in lower case: the text before its ":", without
-// trailing blanks.
-std::string LowerHeaderName(const std::string& line) {
+// The header name of `line`: the text before its ":", without trailing
+// blanks.
+std::string HeaderName(const std::string& line) {
   std::string name = line.substr(0, line.find(':'));
   while (!name.empty() && IsBlank(name.back())) name.pop_back();
-  return ToLowerAscii(name);
+  return name;
 }
 
 // The request headers in libcurl's form. A line "Name:" with an empty value
@@ -98,7 +98,7 @@ HeaderList BuildHeaderList(const CurlLibrary& curl, const std::string& headerBlo
         std::all_of(line.begin() + static_cast<std::ptrdiff_t>(colon) + 1, line.end(), IsBlank)) {
       entry = line.substr(0, colon) + ";";
     }
-    hasExpect = hasExpect || LowerHeaderName(line) == "expect";
+    hasExpect = hasExpect || EqualsIgnoringAsciiCase(HeaderName(line), "expect");
     curl_slist* grown = curl.slist_append(list, entry.c_str());
     if (grown != nullptr) list = grown;
   }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/codepage/gbk_characters.h"
 #include "platform/http/call_worker.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
@@ -120,7 +121,7 @@ bool AddRequestHeaders(HINTERNET request, const std::string& host, const std::st
   std::vector<std::string> seen;
   for (const std::string& line : lines) {
     std::string name = line.substr(0, line.find(':'));
-    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : name) c = FoldAsciiLetter(c);
     const bool again = std::find(seen.begin(), seen.end(), name) != seen.end();
     if (!again) seen.push_back(name);
     const DWORD modifier = again ? HTTP_ADDREQ_FLAG_ADD : HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE;

@@ -7,7 +7,7 @@
 
 namespace morvessa::platform {
 
-Text ReadProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
+std::string ReadProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
                        std::string_view defaultValue, std::size_t bufferSize) {
   const LoadedProfileFile file = LoadProfileFile(path);
   const std::optional<std::string_view> value = FindProfileValue(file.content, section, key);

@@ -11,9 +11,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
-
-#include "textops/text.h"
 
 namespace morvessa::platform {
 
@@ -24,7 +23,7 @@ namespace morvessa::platform {
 // file, section or key gives `defaultValue` under the same size bound. A
 // file that is not a readable regular text file of at most
 // kProfileFileSizeLimit bytes without NUL bytes counts as missing.
-Text ReadProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
+std::string ReadProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
                        std::string_view defaultValue, std::size_t bufferSize);
 
 // Sets `key` in `section` to `value`, creating the file and the section when

@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
-
-#include "textops/text.h"
 
 namespace morvessa::platform {
 
@@ -24,7 +23,7 @@ enum class ProfileFileState {
 
 struct LoadedProfileFile {
   ProfileFileState state = ProfileFileState::Missing;
-  Text content;  // the file's bytes when Readable, else empty
+  std::string content;  // the file's bytes when Readable, else empty
 };
 
 // Reads the whole file at `path` without ever blocking on a FIFO or device.
