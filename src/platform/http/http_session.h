@@ -186,7 +186,8 @@ class HttpSession {
   std::unique_ptr<HttpConnection> Connect(const std::string& host, int port) const;
 
  private:
-  struct Settings;
+  friend class HttpConnection;
+  struct Settings;  // the backend's own
   explicit HttpSession(std::shared_ptr<const Settings> settings);
   std::shared_ptr<const Settings> settings_;
 };
