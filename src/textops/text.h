@@ -4,9 +4,9 @@
 // positions and -1 means "not found". Character-aware operations treat a byte
 // of 0x80 or more together with the byte after it as one double-byte
 // character (platform::IsTextLeadByte), so their matches start only where a
-// character starts. When case
-// is ignored, only the ASCII letters A-Z and a-z are folded. No operation here
-// fails or throws: every input has a defined result.
+// character starts. When case is ignored, only the ASCII letters A-Z and a-z
+// are folded. No operation here fails or throws: every input has a defined
+// result.
 #pragma once
 
 #include <cstdint>

@@ -44,8 +44,8 @@ struct FetchOptions {
 // kMaxAnswerBytes is not taken (both in fetch_bounds.h); either gives empty
 // text. FetchPageWithin (fetch_bounds.h) tells why a fetch failed.
 //
-// The arguments after `url` are the fields of FetchOptions, in its order;
-// new callers name them there instead.
+// The arguments after `url` are the fields of FetchOptions, in the same
+// order; FetchPageWithin (fetch_bounds.h) takes them by name.
 Text FetchPage(const Text& url, int method = 0, const Text& postText = {}, Text* cookies = nullptr,
                Text* responseCookies = nullptr, Text* headers = nullptr, Text* location = nullptr,
                bool noRedirect = false, ByteBuffer* postBytes = nullptr, const Text* proxy = nullptr,
