@@ -4,6 +4,7 @@
 // the same value twice changes nothing, and a cut value fits its buffer.
 #include "fuzz_support.h"
 #include "platform/profile/profile_lines.h"
+#include "textops/text.h"
 
 namespace morvessa {
 namespace {
