@@ -7,6 +7,7 @@
 
 #include "extract/text_between.h"
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/gbk_characters.h"
 #include "platform/regex/regex_engine.h"
 
 namespace morvessa {
@@ -98,10 +99,9 @@ struct RegexObject::State {
     while (walkedUnits < units) {
       if (walkedBytes >= size) return std::nullopt;
       const unsigned char lead = bytes[walkedBytes];
-      if (lead < 0x81 || lead == 0xFF) {
+      if (!platform::IsGbkLeadByte(lead)) {
         walkedBytes += 1;
-      } else if (lead >= 0x81 && lead <= 0xFE && walkedBytes + 1 < size && bytes[walkedBytes + 1] >= 0x40 &&
-                 bytes[walkedBytes + 1] <= 0xFE && bytes[walkedBytes + 1] != 0x7F) {
+      } else if (walkedBytes + 1 < size && platform::IsGbkTrailByte(bytes[walkedBytes + 1])) {
         walkedBytes += 2;
       } else {
         return std::nullopt;  // the walk so far stays valid for later calls

@@ -20,7 +20,7 @@
 int main(int argc, char* argv[]) {
   // Anything relative is found beside the program, whatever directory the
   // program was started from.
-  const std::filesystem::path programDirectory = morvessa::ProgramDirectory();
+  const std::filesystem::path programDirectory = morvessa::platform::ProgramDirectory();
   if (!programDirectory.empty()) {
     std::error_code ignored;
     std::filesystem::current_path(programDirectory, ignored);
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
   morvessa::gui::InstallQtTranslations();
 
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
-  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::SettingsDirectory(); };
+  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::platform::SettingsDirectory(); };
 
   const morvessa::WindowHandlers handlers = morvessa::StandardWindowHandlers(server, settingsDirectory);
   morvessa::WatchSetup watch;

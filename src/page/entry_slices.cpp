@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "textops/gbk.h"
+#include "platform/codepage/gbk_characters.h"
 
 namespace morvessa {
 namespace {
@@ -55,14 +55,10 @@ std::size_t FindLineEnd(std::string_view page, std::size_t from) {
                             : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - page.data());
 }
 
-// Whether the byte before `at` is a GBK lead byte without its trail byte.
-// Any byte outside 81..FE ends a character (it is a single-byte character or
-// a trail byte), so the characters after it are counted from there: a run of
-// bytes 81..FE pairs up, and an odd run leaves its last byte alone.
+// Whether the byte before `at` is a GBK lead byte without its trail byte,
+// counting the page's characters from its start.
 bool FollowsLoneLeadByte(std::string_view page, std::size_t at) {
-  std::size_t run = 0;
-  while (at > run && IsGbkPairLead(static_cast<unsigned char>(page[at - run - 1]))) ++run;
-  return run % 2 == 1;
+  return !platform::StartsCharacterAt(page, 0, at, platform::IsGbkLeadByte);
 }
 
 }  // namespace

@@ -224,8 +224,7 @@ RepairRecord CancelledRecord() { return FailedRecord({FailureKind::Cancelled, 0,
 
 RepairRecord FetchRepairRecord(const Text& url, const FetchBounds& bounds) {
   FetchReport report;
-  Text page = FetchPageWithin(bounds, url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr,
-                              nullptr, &report);
+  Text page = FetchPageWithin(bounds, url, {}, &report);
   // A run the user stopped shows nothing, whatever arrived meanwhile.
   if (bounds.cancel != nullptr && bounds.cancel->Cancelled()) return CancelledRecord();
   return RecordFromAnswer(std::move(page), report);

@@ -7,13 +7,13 @@ namespace morvessa {
 
 bool WriteProfileStrings(const std::filesystem::path& path, std::string_view section, const ProfileEntries& entries) {
   for (const auto& [key, value] : entries) {
-    if (!IsWritableProfileEntry(section, key, value)) return false;
+    if (!platform::IsWritableProfileEntry(section, key, value)) return false;
   }
-  const LoadedProfileFile file = LoadProfileFile(path);
-  if (file.state == ProfileFileState::Unusable) return false;
+  const platform::LoadedProfileFile file = platform::LoadProfileFile(path);
+  if (file.state == platform::ProfileFileState::Unusable) return false;
   Text content = file.content;
-  for (const auto& [key, value] : entries) content = SetProfileValue(content, section, key, value);
-  return ReplaceFileAtomically(path, content);
+  for (const auto& [key, value] : entries) content = platform::SetProfileValue(content, section, key, value);
+  return platform::ReplaceFileAtomically(path, content);
 }
 
 }  // namespace morvessa

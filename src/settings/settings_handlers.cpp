@@ -31,12 +31,12 @@ const Text& PhoneKey() {
 }
 
 Text ReadSetting(const DirectoryProvider& provider, const Text& key) {
-  return ReadProfileString(SettingsFilePath(provider), kSection, key, "", kValueBufferSize);
+  return platform::ReadProfileString(SettingsFilePath(provider), kSection, key, "", kValueBufferSize);
 }
 
 // 1 when the file at the settings path turns auto-query on at the next start.
 int StoredFlag(const DirectoryProvider& provider) {
-  return PathExists(SettingsFilePath(provider)) && ReadSetting(provider, AutoQueryKey()) == "1" ? 1 : 0;
+  return platform::PathExists(SettingsFilePath(provider)) && ReadSetting(provider, AutoQueryKey()) == "1" ? 1 : 0;
 }
 
 // Shows why the inputs cannot be remembered and unticks the box.
@@ -68,7 +68,8 @@ void StoreAutoQuery(QueryView& window, const DirectoryProvider& provider) {
   // An installed program's settings folder is made by the first tick.
   const std::filesystem::path path = SettingsFilePath(provider);
   std::error_code folderError;
-  if (!CreateUserFolder(path.parent_path(), folderError) || !WriteProfileStrings(path, kSection, entries)) {
+  if (!platform::CreateUserFolder(path.parent_path(), folderError) ||
+      !WriteProfileStrings(path, kSection, entries)) {
     ReportKeptFile(window, provider, Gbk("无法写入设置文件“配置.ini”，自动查询设置没有保存。"));
   }
 }
@@ -76,7 +77,7 @@ void StoreAutoQuery(QueryView& window, const DirectoryProvider& provider) {
 void ForgetAutoQuery(QueryView& window, const DirectoryProvider& provider) {
   // A file that is already gone is no error; one that is still there and
   // still says "1" is.
-  DeleteFileAt(SettingsFilePath(provider));
+  platform::DeleteFileAt(SettingsFilePath(provider));
   if (StoredFlag(provider) == 1) {
     ReportKeptFile(window, provider, Gbk("无法删除设置文件“配置.ini”，下次启动仍会自动查询。"));
   }
@@ -99,7 +100,7 @@ void OnAutoQueryClicked(QueryView& window, const DirectoryProvider& provider) {
 bool LoadAutoQuerySettings(QueryView& window, const DirectoryProvider& provider) {
   // Anything of that name counts, a directory too; a directory then reads as
   // empty texts and so leaves auto-query off.
-  if (!PathExists(SettingsFilePath(provider))) {
+  if (!platform::PathExists(SettingsFilePath(provider))) {
     window.SetAutoQueryTicked(0);
     return false;
   }

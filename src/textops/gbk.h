@@ -14,11 +14,6 @@ namespace morvessa {
 
 Text Gbk(std::string_view utf8);
 
-// Whether `byte` starts a double-byte character of code page 936: it pairs
-// with the byte after it. Any other byte is a character of its own or a
-// trail byte.
-constexpr bool IsGbkPairLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-
 // The other way, for output to a UTF-8 terminal, log or test message.
 std::string GbkToUtf8(std::string_view gbk);
 

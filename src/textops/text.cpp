@@ -12,11 +12,7 @@ constexpr unsigned char kFullWidthSpaceTrail = 0xA1;
 
 unsigned char Byte(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
 
-// Length in bytes of the character that starts at `i`: 2 for a lead byte with
-// a byte after it, else 1 (a lone lead byte at the end counts as one byte).
-std::size_t CharLength(std::string_view text, std::size_t i) {
-  return (IsLeadByte(Byte(text, i)) && i + 1 < text.size()) ? 2 : 1;
-}
+using platform::TextCharacterLength;
 
 // True when `sought` stands at byte offset `at` of `text`. Only bytes that
 // are single-byte characters of `sought` are case-folded; the two bytes of a
@@ -25,7 +21,7 @@ bool MatchesAt(std::string_view text, std::size_t at, std::string_view sought, b
   if (at + sought.size() > text.size()) return false;
   if (!ignoreCase) return text.compare(at, sought.size(), sought) == 0;
   for (std::size_t j = 0; j < sought.size();) {
-    const std::size_t len = CharLength(sought, j);
+    const std::size_t len = TextCharacterLength(sought, j);
     if (len == 2) {
       if (Byte(text, at + j) != Byte(sought, j) || Byte(text, at + j + 1) != Byte(sought, j + 1)) return false;
     } else if (FoldAsciiLetter(text[at + j]) != FoldAsciiLetter(sought[j])) {
@@ -37,14 +33,9 @@ bool MatchesAt(std::string_view text, std::size_t at, std::string_view sought, b
 }
 
 // True when a character starts at `at`, counting characters from `start`
-// (where one starts, at or before `at`). A byte below 0x80 always ends a
-// character (it is one, or the trail byte of one), so only the run of lead
-// bytes right before `at` matters: they pair up, and an odd run leaves its
-// last byte as the lead of the character that `at` is the trail byte of.
+// (where one starts, at or before `at`).
 bool StartsCharacter(std::string_view text, std::size_t start, std::size_t at) {
-  std::size_t run = 0;
-  while (at - run > start && IsLeadByte(Byte(text, at - run - 1))) ++run;
-  return run % 2 == 0;
+  return platform::StartsCharacterAt(text, start, at, platform::IsTextLeadByte);
 }
 
 bool IsSpaceAt(std::string_view text, std::size_t i) {
@@ -78,11 +69,11 @@ int Find(std::string_view text, std::string_view sought, int start, bool ignoreC
         continue;
       }
       if (!ignoreCase || MatchesAt(text, hit, sought, true)) return static_cast<int>(hit + 1);
-      i = hit + CharLength(text, hit);
+      i = hit + TextCharacterLength(text, hit);
       continue;
     }
     if (MatchesAt(text, i, sought, ignoreCase)) return static_cast<int>(i + 1);
-    i += CharLength(text, i);
+    i += TextCharacterLength(text, i);
   }
   return -1;
 }
@@ -91,7 +82,7 @@ int FindLast(std::string_view text, std::string_view sought, bool ignoreCase) {
   if (text.empty()) return -1;
   if (sought.empty()) return 1;
   int last = -1;
-  for (std::size_t i = 0; i + sought.size() <= text.size(); i += CharLength(text, i)) {
+  for (std::size_t i = 0; i + sought.size() <= text.size(); i += TextCharacterLength(text, i)) {
     if (MatchesAt(text, i, sought, ignoreCase)) last = static_cast<int>(i + 1);
   }
   return last;
@@ -125,22 +116,11 @@ Text DropLast(std::string_view text, std::size_t count) {
 Text ToLowerAscii(std::string_view text) {
   Text out(text);
   for (std::size_t i = 0; i < out.size();) {
-    const std::size_t len = CharLength(out, i);
+    const std::size_t len = TextCharacterLength(out, i);
     if (len == 1) out[i] = FoldAsciiLetter(out[i]);
     i += len;
   }
   return out;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size();) {
-    // Equal lead bytes start characters of the same length in both texts.
-    const std::size_t len = CharLength(a, i);
-    if (len == 2 ? a.compare(i, 2, b.substr(i, 2)) != 0 : FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
-    i += len;
-  }
-  return true;
 }
 
 Text Trim(std::string_view text) {
@@ -150,7 +130,7 @@ Text Trim(std::string_view text) {
   std::size_t last = 0;
   for (std::size_t i = 0; i < text.size();) {
     const bool space = IsSpaceAt(text, i);
-    const std::size_t len = space ? (Byte(text, i) == ' ' ? 1 : 2) : CharLength(text, i);
+    const std::size_t len = space ? (Byte(text, i) == ' ' ? 1 : 2) : TextCharacterLength(text, i);
     if (!space) {
       if (first == text.size()) first = i;
       last = i + len;
@@ -169,7 +149,7 @@ Text RemoveSpaces(std::string_view text) {
       i += Byte(text, i) == ' ' ? 1 : 2;
       continue;
     }
-    const std::size_t len = CharLength(text, i);
+    const std::size_t len = TextCharacterLength(text, i);
     out.append(text.substr(i, len));
     i += len;
   }
@@ -217,7 +197,7 @@ std::int32_t TextToInt(std::string_view text) {
   Text ascii;
   ascii.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = CharLength(text, i);
+    const std::size_t len = TextCharacterLength(text, i);
     if (len == 2 && Byte(text, i) == 0xA3 && Byte(text, i + 1) >= 0xA1 && Byte(text, i + 1) <= 0xFE) {
       ascii.push_back(static_cast<char>(Byte(text, i + 1) - 0x80));
     } else if (len == 2 && Byte(text, i) == kFullWidthSpaceLead && Byte(text, i + 1) == kFullWidthSpaceTrail) {

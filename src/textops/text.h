@@ -3,15 +3,18 @@
 // Every text is a GBK (code page 936) byte string. Positions are 1-based byte
 // positions and -1 means "not found". Character-aware operations treat a byte
 // of 0x80 or more together with the byte after it as one double-byte
-// character, so their matches start only where a character starts. When case
-// is ignored, only the ASCII letters A-Z and a-z are folded. No operation here
-// fails or throws: every input has a defined result.
+// character (platform::IsTextLeadByte), so their matches start only where a
+// character starts. When case is ignored, only the ASCII letters A-Z and a-z
+// are folded. No operation here fails or throws: every input has a defined
+// result.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/codepage/gbk_characters.h"
 
 namespace morvessa {
 
@@ -41,9 +44,6 @@ class TextArray {
   std::vector<Text> items_;
 };
 
-// True when `byte` starts a double-byte character.
-constexpr bool IsLeadByte(unsigned char byte) { return byte >= 0x80; }
-
 // --- search -----------------------------------------------------------------
 
 // First occurrence of `sought` in `text` at or after byte position `start`
@@ -70,11 +70,11 @@ std::string_view WholeCharactersPrefix(std::string_view text, std::size_t maxByt
 
 // One ASCII letter folded: A-Z onto a-z, every other byte as it is. The
 // text operations below apply it only to single-byte characters.
-constexpr char FoldAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using platform::FoldAsciiLetter;
 Text ToLowerAscii(std::string_view text);  // A-Z only; double-byte unchanged
 // True when ToLowerAscii(a) == ToLowerAscii(b): equal bytes, except that
 // single-byte characters compare with A-Z folded onto a-z.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+using platform::EqualsIgnoringAsciiCase;
 // Removes half-width (0x20) and full-width (A1 A1) spaces at both ends.
 Text Trim(std::string_view text);
 // Removes every half-width and full-width space.

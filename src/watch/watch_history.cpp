@@ -15,13 +15,13 @@ struct ReadState {
 };
 
 // The state a loaded file holds, or the problem that keeps it from being used.
-ReadState StateOf(const LoadedStateFile& file) {
+ReadState StateOf(const platform::LoadedStateFile& file) {
   ReadState read;
   LoadedWatchState& loaded = read.loaded;
   switch (file.state) {
-    case ProfileFileState::Missing: return read;
-    case ProfileFileState::Unusable: loaded.problem = HistoryProblem{HistoryFault::Unusable, {}}; return read;
-    case ProfileFileState::Readable: break;
+    case platform::ProfileFileState::Missing: return read;
+    case platform::ProfileFileState::Unusable: loaded.problem = HistoryProblem{HistoryFault::Unusable, {}}; return read;
+    case platform::ProfileFileState::Readable: break;
   }
   switch (ParseWatchState(file.content, loaded.state, &read.version)) {
     case WatchStateParse::Ok: break;
@@ -58,22 +58,22 @@ std::filesystem::path WatchStateBackupPath(const std::filesystem::path& path, in
 
 LoadedWatchState LoadWatchState(const std::filesystem::path& path) {
   if (path.empty()) return {{}, HistoryProblem{HistoryFault::NoLocation, {}}};
-  return StateOf(LoadStateFile(path, kWatchStateByteLimit)).loaded;
+  return StateOf(platform::LoadStateFile(path, kWatchStateByteLimit)).loaded;
 }
 
 std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path,
                                                const std::function<bool(WatchState&)>& change) {
   if (path.empty()) return HistoryProblem{HistoryFault::NoLocation, {}};
   std::optional<HistoryProblem> problem;
-  const StateFileUpdate update =
-      UpdateStateFile(path, kWatchStateByteLimit, [&](const LoadedStateFile& file) -> std::optional<std::string> {
+  const platform::StateFileUpdate update =
+      platform::UpdateStateFile(path, kWatchStateByteLimit, [&](const platform::LoadedStateFile& file) -> std::optional<std::string> {
         ReadState read = StateOf(file);
         if (read.loaded.problem) {
           problem = read.loaded.problem;
           return std::nullopt;
         }
         if (!change(read.loaded.state)) return std::nullopt;
-        if (file.state == ProfileFileState::Readable && read.version != kWatchStateVersion &&
+        if (file.state == platform::ProfileFileState::Readable && read.version != kWatchStateVersion &&
             !KeepEarlierVersion(path, read.version, file.content)) {
           problem = HistoryProblem{HistoryFault::Backup, {}};
           return std::nullopt;
@@ -81,11 +81,11 @@ std::optional<HistoryProblem> UpdateWatchState(const std::filesystem::path& path
         return FormatWatchState(read.loaded.state);
       });
   switch (update.fault) {
-    case StateFileFault::None: return problem;
-    case StateFileFault::NoDirectory: return HistoryProblem{HistoryFault::NoDirectory, update.detail};
-    case StateFileFault::Lock: return HistoryProblem{HistoryFault::Lock, update.detail};
-    case StateFileFault::Write:
-    case StateFileFault::TooLarge: return HistoryProblem{HistoryFault::Write, update.detail};
+    case platform::StateFileFault::None: return problem;
+    case platform::StateFileFault::NoDirectory: return HistoryProblem{HistoryFault::NoDirectory, update.detail};
+    case platform::StateFileFault::Lock: return HistoryProblem{HistoryFault::Lock, update.detail};
+    case platform::StateFileFault::Write:
+    case platform::StateFileFault::TooLarge: return HistoryProblem{HistoryFault::Write, update.detail};
   }
   return problem;
 }

@@ -61,19 +61,17 @@ struct FetchReport {
   int requests = 0;  // the requests made, redirects and re-fetches included
 };
 
-// FetchPage, with the same arguments and rules, within `bounds`; `report`
-// (when supplied) receives the failure or the final status. A URL longer
-// than platform::kMaxUrlLength, the first or a "301" re-fetch's, is not
-// requested (kind Network, the detail gives its length); nor is a "301"
-// target of another scheme than http or https (the detail names it). A fetch that a
-// cancel, the time limit or the size bound ends returns empty text and makes
-// no re-fetch; its header outputs describe the answer as far as it arrived.
-// A body that broke off for another reason is returned as far as it arrived,
-// as FetchPage does, with the failure in `report`.
-Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method = 0, const Text& postText = {},
-                     Text* cookies = nullptr, Text* responseCookies = nullptr, Text* headers = nullptr,
-                     Text* location = nullptr, bool noRedirect = false, ByteBuffer* postBytes = nullptr,
-                     const Text* proxy = nullptr, Text* responseHeaders = nullptr,
+// The fetch FetchPage makes, with `options` for its arguments, within
+// `bounds`; `report` (when supplied) receives the failure or the final
+// status. A URL longer than platform::kMaxUrlLength, the first or a "301"
+// re-fetch's, is not requested (kind Network, the detail gives its length);
+// nor is a "301" target of another scheme than http or https (the detail
+// names it). A fetch that a cancel, the time limit or the size bound ends
+// returns empty text and makes no re-fetch; its header outputs describe the
+// answer as far as it arrived. A body that broke off for another reason is
+// returned as far as it arrived, as FetchPage does, with the failure in
+// `report`.
+Text FetchPageWithin(const FetchBounds& bounds, const Text& url, const FetchOptions& options = {},
                      FetchReport* report = nullptr);
 
 }  // namespace morvessa

@@ -72,10 +72,10 @@ void CompleteRequestHeaders(Text& headers, const Text& url, const Text& cookies)
 }
 
 std::uint32_t RequestFlags(const Text& url, bool cookieMerging, bool noRedirect) {
-  std::uint32_t flags = http_flags::kReload | http_flags::kNeedFile;
+  std::uint32_t flags = 0;
   if (cookieMerging) flags |= http_flags::kNoCookies;
   if (noRedirect) flags |= http_flags::kNoAutoRedirect;
-  flags |= ToLowerAscii(Left(url, 5)) == "https" ? http_flags::kSecure : http_flags::kIgnoreRedirectToHttps;
+  if (IsHttpsUrl(url)) flags |= http_flags::kSecure;
   return flags;
 }
 
@@ -181,29 +181,29 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
 }
 
 // One request: open session, connection and request, complete and send the
-// headers (with the body unless `method` is 0), read the raw header block and
-// the body, close everything in reverse order. Nothing when an opening step
-// fails; the texts are then untouched.
-std::optional<Exchanged> Exchange(const FetchLimits& limits, int requestsLeft, const Text& url, int method,
-                                  const Text& postText, bool noRedirect, const Text* proxy, FetchTexts& texts) {
+// headers (with the body unless the method is 0), read the raw header block
+// and the body, close everything in reverse order. Nothing when an opening
+// step fails; the texts are then untouched.
+std::optional<Exchanged> Exchange(const FetchLimits& limits, int requestsLeft, const Text& url,
+                                  const FetchOptions& options, FetchTexts& texts) {
   std::optional<std::string> proxyList;
-  if (proxy != nullptr) proxyList = "http=" + *proxy;
+  if (options.proxy != nullptr) proxyList = "http=" + *options.proxy;
   auto session = platform::HttpSession::Open(AgentName(texts.headers), proxyList, limits.bounds.timeouts);
   if (!session) return std::nullopt;
   auto connection = session->Connect(UrlHost(url), UrlPort(url));
   if (!connection) return std::nullopt;
-  auto request = connection->OpenRequest(method == 1 ? "POST" : "GET", UrlPath(url), "HTTP/1.1",
-                                         RequestFlags(url, texts.cookies != nullptr, noRedirect),
+  auto request = connection->OpenRequest(options.method == 1 ? "POST" : "GET", UrlPath(url), "HTTP/1.1",
+                                         RequestFlags(url, texts.cookies != nullptr, options.noRedirect),
                                          platform::RequestControl{limits.bounds.cancel, limits.deadline, requestsLeft});
   if (!request) return std::nullopt;
 
   CompleteRequestHeaders(texts.headers, url, texts.cookies != nullptr ? *texts.cookies : Text());
   // A failed send leaves no answer: the header query and the reads below then
   // deliver nothing, which is the answer a failure gets.
-  if (method == 0) {
+  if (options.method == 0) {
     request->Send(texts.headers, nullptr);
   } else {
-    if (texts.postBytes.empty()) texts.postBytes = TextToBytes(postText);
+    if (texts.postBytes.empty()) texts.postBytes = TextToBytes(options.postText);
     request->Send(texts.headers, &texts.postBytes);
   }
 
@@ -299,27 +299,25 @@ std::optional<Failure> UrlRefusal(const Text& url) {
 
 }  // namespace
 
-Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, const Text& postText, Text* cookies,
-                     Text* responseCookies, Text* headers, Text* location, bool noRedirect, ByteBuffer* postBytes,
-                     const Text* proxy, Text* responseHeaders, FetchReport* report) {
+Text FetchPageWithin(const FetchBounds& bounds, const Text& url, const FetchOptions& options, FetchReport* report) {
   FetchReport ownReport;
   FetchReport& outcome = report != nullptr ? *report : ownReport;
   outcome = FetchReport{};
   Text ownResponseCookies, ownHeaders, ownLocation, ownResponseHeaders;
   ByteBuffer ownPostBytes;
-  FetchTexts texts{cookies,
-                   responseCookies != nullptr ? *responseCookies : ownResponseCookies,
-                   headers != nullptr ? *headers : ownHeaders,
-                   location != nullptr ? *location : ownLocation,
-                   postBytes != nullptr ? *postBytes : ownPostBytes,
-                   responseHeaders != nullptr ? *responseHeaders : ownResponseHeaders};
+  FetchTexts texts{options.cookies,
+                   options.responseCookies != nullptr ? *options.responseCookies : ownResponseCookies,
+                   options.headers != nullptr ? *options.headers : ownHeaders,
+                   options.location != nullptr ? *options.location : ownLocation,
+                   options.postBytes != nullptr ? *options.postBytes : ownPostBytes,
+                   options.responseHeaders != nullptr ? *options.responseHeaders : ownResponseHeaders};
 
   const FetchLimits limits{bounds, std::chrono::steady_clock::now() + bounds.timeLimit};
   Text currentUrl = url;
   for (;;) {
     if ((outcome.failure = UrlRefusal(currentUrl))) return {};
-    std::optional<Exchanged> answer = Exchange(limits, bounds.maxRequests - outcome.requests, currentUrl, method,
-                                               postText, noRedirect, proxy, texts);
+    std::optional<Exchanged> answer =
+        Exchange(limits, bounds.maxRequests - outcome.requests, currentUrl, options, texts);
     if (!answer) {
       outcome.failure = Failure{FailureKind::Network, 0, "the request could not be opened"};
       return {};
@@ -328,7 +326,7 @@ Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, con
     outcome.failure = std::move(answer->failure);
     RecordAnswerStatus(*answer, outcome);
     const bool namedTarget = ReadResponseHeaders(answer->headerBlock, texts);
-    if (cookies != nullptr) MergeCookies(*cookies, texts.responseCookies);
+    if (texts.cookies != nullptr) MergeCookies(*texts.cookies, texts.responseCookies);
     if (texts.location.empty()) texts.location = texts.responseHeaders;
 
     // "301" re-fetch: at the named target followed by the current path and
@@ -351,8 +349,9 @@ Text FetchPageWithin(const FetchBounds& bounds, const Text& url, int method, con
 Text FetchPage(const Text& url, int method, const Text& postText, Text* cookies, Text* responseCookies,
                Text* headers, Text* location, bool noRedirect, ByteBuffer* postBytes, const Text* proxy,
                Text* responseHeaders) {
-  return FetchPageWithin(FetchBounds{}, url, method, postText, cookies, responseCookies, headers, location,
-                         noRedirect, postBytes, proxy, responseHeaders);
+  return FetchPageWithin(FetchBounds{}, url,
+                         FetchOptions{method, postText, cookies, responseCookies, headers, location, noRedirect,
+                                      postBytes, proxy, responseHeaders});
 }
 
 }  // namespace morvessa

@@ -26,11 +26,13 @@ Text UrlHost(const Text& url, bool keepPort) {
   return colon == -1 ? work : Left(work, colon - 1);
 }
 
+bool IsHttpsUrl(const Text& url) { return EqualsIgnoringAsciiCase(Left(url, 5), "https"); }
+
 int UrlPort(const Text& url) {
   const Text hostAndPort = UrlHost(url, true);
   const int colon = FindLast(hostAndPort, ":");
   if (colon != -1) return TextToInt(Right(hostAndPort, static_cast<int>(hostAndPort.size()) - colon));
-  return ToLowerAscii(Left(url, 5)) == "https" ? 443 : 80;
+  return IsHttpsUrl(url) ? 443 : 80;
 }
 
 Text UrlPath(const Text& url) {

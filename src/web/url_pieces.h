@@ -11,6 +11,9 @@ namespace morvessa {
 Text HeaderValue(const Text& line);
 // The lower-cased host of `url`, with ":port" when `keepPort` and the URL names one.
 Text UrlHost(const Text& url, bool keepPort = false);
+// True when `url` begins with "https" in any letter case: its request goes
+// over TLS, to port 443 unless it names another.
+bool IsHttpsUrl(const Text& url);
 // The port to connect to: the one the URL names, else 443 for "https" URLs
 // and 80 for any other.
 int UrlPort(const Text& url);

@@ -48,7 +48,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const OleScope ole;
 
   const morvessa::Text server = morvessa::QueryServerFromEnvironment();
-  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::SettingsDirectory(); };
+  const morvessa::DirectoryProvider settingsDirectory = [] { return morvessa::platform::SettingsDirectory(); };
   const morvessa::WindowHandlers handlers = morvessa::StandardWindowHandlers(server, settingsDirectory);
   // Watching keeps its state in the user's local application data.
   morvessa::WatchSetup watch;

@@ -4,6 +4,7 @@
 // the same value twice changes nothing, and a cut value fits its buffer.
 #include "fuzz_support.h"
 #include "platform/profile/profile_lines.h"
+#include "textops/text.h"
 
 namespace morvessa {
 namespace {
@@ -27,6 +28,7 @@ bool SameEntry(std::string_view section, std::string_view key, std::string_view 
 // value, then two more section/key pairs whose values must not change.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvessa;
+  using namespace morvessa::platform;
   const fuzz::FuzzInput input = fuzz::SplitInput(data, size, 8);
   const Text& content = input.fields[0];
   const Text& section = input.fields[1];

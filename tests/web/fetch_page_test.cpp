@@ -87,7 +87,7 @@ TEST(FetchPageTest, AgentAndDefaultHeaderRules) {
   for (const auto& c : cases) {
     Text headers = c.block;
     Text cookies = c.cookies;
-    FetchPageWithin(kQuick, url, 0, "", &cookies, nullptr, &headers);
+    FetchPageWithin(kQuick, url, {.cookies = &cookies, .headers = &headers});
     EXPECT_EQ(headers, c.completed) << c.block;
     const RecordedRequest request = server.Requests().back();
     EXPECT_EQ(request.Headers("User-Agent"), std::vector<std::string>{c.agentOnTheWire}) << request;
@@ -123,7 +123,7 @@ TEST(FetchPageTest, TheAgentNameIsOneLine) {
   };
   for (const auto& c : cases) {
     Text headers = c.block;
-    FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, &headers);
+    FetchPageWithin(kQuick, server.Url("/"), {.headers = &headers});
     const RecordedRequest request = server.Requests().back();
     EXPECT_EQ(request.Headers("User-Agent"), std::vector<std::string>{c.agentOnTheWire}) << request;
     EXPECT_TRUE(HeadLinesAreWhole(request)) << request;
@@ -154,8 +154,7 @@ TEST(FetchPageTest, BodyGoesWithEveryMethodButZero) {
   };
   for (const auto& c : cases) {
     ByteBuffer postBytes = c.postBytesBefore;
-    FetchPageWithin(kQuick, server.Url("/"), c.method, postText, nullptr, nullptr, nullptr, nullptr, false,
-                    &postBytes);
+    FetchPageWithin(kQuick, server.Url("/"), {.method = c.method, .postText = postText, .postBytes = &postBytes});
     const RecordedRequest request = server.Requests().back();
     EXPECT_EQ(request.requestLine, c.requestLine) << "method " << c.method;
     EXPECT_EQ(request.body, c.body) << "method " << c.method;
@@ -175,7 +174,7 @@ TEST(FetchPageTest, SetCookieLinesGiveTheirFirstItems) {
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return Ok("", c.headers); });
     Text responseCookies = "stale";
-    FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, &responseCookies);
+    FetchPageWithin(kQuick, server.Url("/"), {.responseCookies = &responseCookies});
     EXPECT_EQ(responseCookies, c.responseCookies) << c.headers;
   }
 }
@@ -193,8 +192,8 @@ TEST(FetchPageTest, LocationComesFromAnyLocationLineElseTheWholeBlock) {
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return Answer("HTTP/1.1 302 Found", c.headers, ""); });
     Text location, responseHeaders;
-    FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, nullptr, &location, true, nullptr, nullptr,
-                    &responseHeaders);
+    FetchPageWithin(kQuick, server.Url("/"),
+                    {.location = &location, .noRedirect = true, .responseHeaders = &responseHeaders});
     EXPECT_EQ(location, c.wholeBlock ? responseHeaders : c.location) << c.headers;
     EXPECT_EQ(server.RequestCount(), 1u) << c.headers;  // 302: no re-fetch
   }
@@ -211,8 +210,9 @@ TEST(FetchPageTest, MovedPermanentlyReFetchesAtTargetPlusOldPath) {
   target = server.Url("/new");
   const Text url = server.Url("/old/p?q=1");
   Text cookies = "k=v", headers, location, responseHeaders;
-  const Text page = FetchPageWithin(kQuick, url, 0, "", &cookies, nullptr, &headers, &location, true, nullptr,
-                                    nullptr, &responseHeaders);
+  const Text page = FetchPageWithin(kQuick, url,
+                                    {.cookies = &cookies, .headers = &headers, .location = &location,
+                                     .noRedirect = true, .responseHeaders = &responseHeaders});
   EXPECT_EQ(page, "moved here");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -239,8 +239,8 @@ TEST(FetchPageTest, OnlyAnHttp11MovedAnswerNamingATargetIsReFetched) {
       return Answer(c.statusLine, c.namesTarget ? "Location: http://127.0.0.1:1/elsewhere\r\n" : "", "body");
     });
     Text location, responseHeaders;
-    const Text page = FetchPageWithin(kQuick, server.Url("/p"), 0, "", nullptr, nullptr, nullptr, &location, true,
-                                      nullptr, nullptr, &responseHeaders);
+    const Text page = FetchPageWithin(kQuick, server.Url("/p"),
+                                      {.location = &location, .noRedirect = true, .responseHeaders = &responseHeaders});
     EXPECT_EQ(page, "body") << c.statusLine;
     EXPECT_EQ(server.RequestCount(), 1u) << c.statusLine;
     EXPECT_EQ(location, c.namesTarget ? "http://127.0.0.1:1/elsewhere" : responseHeaders) << c.statusLine;
@@ -276,8 +276,7 @@ TEST(FetchPageTest, RedirectsShareOneBoundOfRequests) {
       return Answer("HTTP/1.1 301 Moved Permanently", "Location: " + location + "\r\n", "moved");
     });
     FetchReport report;
-    const Text page = FetchPageWithin(kQuick, server.Url(c.path), 0, "", nullptr, nullptr, nullptr, nullptr,
-                                      c.noRedirect, nullptr, nullptr, nullptr, &report);
+    const Text page = FetchPageWithin(kQuick, server.Url(c.path), {.noRedirect = c.noRedirect}, &report);
     EXPECT_EQ(server.RequestCount(), c.requests) << c.name;
     EXPECT_EQ(report.requests, static_cast<int>(c.requests)) << c.name;
     EXPECT_EQ(report.failure ? std::optional(report.failure->kind) : std::nullopt, c.kind) << c.name;
@@ -311,8 +310,7 @@ TEST(FetchPageTest, RedirectsNoRequestMayFollowFailAndSayWhy) {
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return Answer(c.statusLine, "Location: " + c.location + "\r\n", ""); });
     FetchReport report;
-    const Text page = FetchPageWithin(kQuick, server.Url("/start"), 0, "", nullptr, nullptr, nullptr, nullptr,
-                                      c.noRedirect, nullptr, nullptr, nullptr, &report);
+    const Text page = FetchPageWithin(kQuick, server.Url("/start"), {.noRedirect = c.noRedirect}, &report);
     EXPECT_EQ(page, "") << c.name;
     EXPECT_EQ(server.RequestCount(), 1u) << c.name;
     ASSERT_TRUE(report.failure) << c.name;
@@ -323,8 +321,7 @@ TEST(FetchPageTest, RedirectsNoRequestMayFollowFailAndSayWhy) {
   HttpTestServer server([](const RecordedRequest&) { return Ok("x"); });
   FetchReport report;
   const Text url = server.Url("/");
-  EXPECT_EQ(FetchPageWithin(kQuick, url + std::string(platform::kMaxUrlLength + 1 - url.size(), 'a'), 0, "", nullptr,
-                            nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr, &report),
+  EXPECT_EQ(FetchPageWithin(kQuick, url + std::string(platform::kMaxUrlLength + 1 - url.size(), 'a'), {}, &report),
             "");
   ASSERT_TRUE(report.failure);
   EXPECT_NE(report.failure->detail.find("2084 characters"), std::string::npos) << report.failure->detail;
@@ -377,8 +374,9 @@ TEST(FetchPageTest, HeaderBlockOver4999BytesIsNotHandedBackButStillRead) {
     HttpTestServer server([&](const RecordedRequest&) { return Ok("body", cookieLines); });
     Text cookies, responseHeaders, responseCookies;
     FetchReport report;
-    const Text page = FetchPageWithin(kQuick, server.Url("/"), 0, "", &cookies, &responseCookies, nullptr, nullptr,
-                                      false, nullptr, nullptr, &responseHeaders, &report);
+    const Text page = FetchPageWithin(
+        kQuick, server.Url("/"),
+        {.cookies = &cookies, .responseCookies = &responseCookies, .responseHeaders = &responseHeaders}, &report);
     EXPECT_EQ(page, "body") << blockSize;
     EXPECT_FALSE(report.failure) << blockSize;
     EXPECT_EQ(report.status, 200) << blockSize;
@@ -399,12 +397,12 @@ TEST(FetchPageTest, CookieMergingOnUsesTheCallersJarOnly) {
   });
   Text cookies = "sid=1; lang=en; theme=dark";
   Text responseCookies;
-  FetchPageWithin(kQuick, server.Url("/"), 0, "", &cookies, &responseCookies);
+  FetchPageWithin(kQuick, server.Url("/"), {.cookies = &cookies, .responseCookies = &responseCookies});
   EXPECT_EQ(cookies, "sid=2; lang=en");
   EXPECT_EQ(responseCookies, "sid=2;theme=deleted");
 
   // The next request sends the merged jar, and nothing was stored besides it.
-  FetchPageWithin(kQuick, server.Url("/"), 0, "", &cookies);
+  FetchPageWithin(kQuick, server.Url("/"), {.cookies = &cookies});
   const auto requests = server.Requests();
   EXPECT_EQ(requests[0].Headers("Cookie"), std::vector<std::string>{"sid=1; lang=en; theme=dark"});
   EXPECT_EQ(requests[1].Headers("Cookie"), std::vector<std::string>{"sid=2; lang=en"});
@@ -416,7 +414,7 @@ TEST(FetchPageTest, CookieMergingOffUsesTheProcessStore) {
     return Ok("");
   });
   Text responseCookies;
-  FetchPageWithin(kQuick, server.Url("/set"), 0, "", nullptr, &responseCookies);
+  FetchPageWithin(kQuick, server.Url("/set"), {.responseCookies = &responseCookies});
   EXPECT_EQ(responseCookies, "fetchStore=7");
   FetchPageWithin(kQuick, server.Url("/next"));
   EXPECT_NE(server.Requests()[1].Header("Cookie").find("fetchStore=7"), std::string::npos) << server.Requests()[1];
@@ -427,8 +425,9 @@ TEST(FetchPageTest, FailedSendGivesEmptyResultsAndStillMergesCookies) {
   Text cookies = "a=1; a=2; x=deleted";
   Text responseCookies = "stale", location, responseHeaders, headers;
   const auto start = std::chrono::steady_clock::now();
-  const Text page = FetchPageWithin(kQuick, url, 0, "", &cookies, &responseCookies, &headers, &location, false,
-                                    nullptr, nullptr, &responseHeaders);
+  const Text page = FetchPageWithin(kQuick, url,
+                                    {.cookies = &cookies, .responseCookies = &responseCookies, .headers = &headers,
+                                     .location = &location, .responseHeaders = &responseHeaders});
   // Generous: this only guards against a hang on a refused connection.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(page, "");
@@ -439,7 +438,7 @@ TEST(FetchPageTest, FailedSendGivesEmptyResultsAndStillMergesCookies) {
   EXPECT_EQ(Left(headers, 9), "Referer: ");
 
   FetchReport report;
-  FetchPageWithin(kQuick, url, 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr, &report);
+  FetchPageWithin(kQuick, url, {}, &report);
   ASSERT_TRUE(report.failure);
   EXPECT_EQ(report.failure->kind, FailureKind::Refused);
   EXPECT_NE(report.failure->detail, "");
@@ -455,8 +454,10 @@ TEST(FetchPageTest, RequestThatCannotBeOpenedLeavesEveryArgumentAlone) {
   Text cookies = "a=1; a=2", responseCookies = "rc", headers = "X: 1", location = "loc", responseHeaders = "rh";
   ByteBuffer postBytes;
   // A host holding a space cannot be connected to.
-  EXPECT_EQ(FetchPageWithin(kQuick, "http://bad host/x", 1, "body", &cookies, &responseCookies, &headers, &location,
-                            false, &postBytes, nullptr, &responseHeaders),
+  EXPECT_EQ(FetchPageWithin(kQuick, "http://bad host/x",
+                            {.method = 1, .postText = "body", .cookies = &cookies,
+                             .responseCookies = &responseCookies, .headers = &headers, .location = &location,
+                             .postBytes = &postBytes, .responseHeaders = &responseHeaders}),
             "");
   EXPECT_EQ(cookies, "a=1; a=2");
   EXPECT_EQ(responseCookies, "rc");
@@ -486,8 +487,7 @@ TEST(FetchPageTest, StalledOrBrokenServerGivesWhatArrivedAndWhy) {
     Text responseHeaders;
     FetchReport report;
     const auto start = std::chrono::steady_clock::now();
-    const Text page = FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
-                                      nullptr, nullptr, &responseHeaders, &report);
+    const Text page = FetchPageWithin(kQuick, server.Url("/"), {.responseHeaders = &responseHeaders}, &report);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;  // 1 s bound; 30 s would be a hang
     EXPECT_EQ(page, c.page) << c.name;
     EXPECT_EQ(responseHeaders != kNoHeaderBlock, c.headersArrived) << c.name;
@@ -498,8 +498,7 @@ TEST(FetchPageTest, StalledOrBrokenServerGivesWhatArrivedAndWhy) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Reset};
   });
   FetchReport report;
-  const Text page = FetchPageWithin(kQuick, resetting.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
-                                    nullptr, nullptr, nullptr, &report);
+  const Text page = FetchPageWithin(kQuick, resetting.Url("/"), {}, &report);
   EXPECT_TRUE(page == "" || page == "abc") << page;
   ASSERT_TRUE(report.failure);
   EXPECT_EQ(report.failure->kind, FailureKind::Network);
@@ -519,8 +518,7 @@ TEST(FetchPageTest, BodiesOfAnySizeArriveWhole) {
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return Reply{c.answer}; });
     FetchReport report;
-    const Text page = FetchPageWithin(kQuick, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
-                                      nullptr, nullptr, nullptr, &report);
+    const Text page = FetchPageWithin(kQuick, server.Url("/"), {}, &report);
     EXPECT_EQ(page.size(), body.size()) << c.name;
     EXPECT_TRUE(page == body) << c.name;
     EXPECT_FALSE(report.failure) << c.name;
@@ -563,8 +561,7 @@ TEST(FetchPageTest, TimeLimitEndsEveryPhase) {
   for (const auto& c : cases) {
     FetchReport report;
     const auto start = std::chrono::steady_clock::now();
-    const Text page = FetchPageWithin(bounds, c.url, 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr,
-                                      nullptr, nullptr, &report);
+    const Text page = FetchPageWithin(bounds, c.url, {}, &report);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << c.phase;  // against a hang only
     EXPECT_EQ(page, "") << c.phase;
     ASSERT_TRUE(report.failure) << c.phase;
@@ -579,8 +576,7 @@ TEST(FetchPageTest, TimeLimitEndsEveryPhase) {
   });
   target = moving.Url("");
   FetchReport report;
-  EXPECT_EQ(FetchPageWithin(bounds, moving.Url("/loop"), 0, "", nullptr, nullptr, nullptr, nullptr, true, nullptr,
-                            nullptr, nullptr, &report),
+  EXPECT_EQ(FetchPageWithin(bounds, moving.Url("/loop"), {.noRedirect = true}, &report),
             "");
   ASSERT_TRUE(report.failure);
   EXPECT_EQ(report.failure->kind, FailureKind::Timeout);
@@ -643,8 +639,7 @@ TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
   for (const auto& c : cases) {
     FetchReport report;
     const auto start = std::chrono::steady_clock::now();
-    FetchPageWithin(bounds, c.url, 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr,
-                    &report);
+    FetchPageWithin(bounds, c.url, {}, &report);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;  // against a hang only
     std::cout << c.name << ": "
               << (report.failure ? std::string(FailureKindName(report.failure->kind)) + ", code " +
@@ -677,8 +672,7 @@ TEST(FetchPageTest, SizeBoundEndsAnEndlessOrTooLongBody) {
   for (const auto& c : cases) {
     HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
     FetchReport report;
-    const Text page = FetchPageWithin(bounds, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false,
-                                      nullptr, nullptr, nullptr, &report);
+    const Text page = FetchPageWithin(bounds, server.Url("/"), {}, &report);
     EXPECT_EQ(page.size(), c.tooLarge ? 0u : bounds.maxAnswerBytes) << c.name;
     EXPECT_EQ(report.failure ? std::optional(report.failure->kind) : std::nullopt,
               c.tooLarge ? std::optional(FailureKind::TooLarge) : std::nullopt)
@@ -699,8 +693,7 @@ TEST(FetchPageTest, CancelFromAnotherThreadEndsAStalledFetch) {
   Text page = "not run";
   const auto start = std::chrono::steady_clock::now();
   std::thread fetch([&] {
-    page = FetchPageWithin(bounds, server.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr,
-                           nullptr, nullptr, &report);
+    page = FetchPageWithin(bounds, server.Url("/"), {}, &report);
   });
   std::this_thread::sleep_for(300ms);
   token.Cancel();
@@ -722,8 +715,7 @@ TEST(FetchPageTest, SecureUrlsUseTls) {
   const Text port = std::to_string(server.Port());
   for (const Text scheme : {"https", "HTTPS"}) {
     Text responseHeaders;
-    EXPECT_EQ(FetchPageWithin(bounds, scheme + "://127.0.0.1:" + port + "/", 0, "", nullptr, nullptr, nullptr,
-                              nullptr, false, nullptr, nullptr, &responseHeaders),
+    EXPECT_EQ(FetchPageWithin(bounds, scheme + "://127.0.0.1:" + port + "/", {.responseHeaders = &responseHeaders}),
               "");
     EXPECT_EQ(responseHeaders, kNoHeaderBlock);
   }
@@ -733,8 +725,7 @@ TEST(FetchPageTest, SecureUrlsUseTls) {
 TEST(FetchPageTest, SuppliedProxySendsPlainHttpThroughIt) {
   HttpTestServer proxy([](const RecordedRequest&) { return Ok("via proxy"); });
   const Text proxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
-  EXPECT_EQ(FetchPageWithin(kQuick, "http://origin.invalid/p", 0, "", nullptr, nullptr, nullptr, nullptr, false,
-                            nullptr, &proxyAddress),
+  EXPECT_EQ(FetchPageWithin(kQuick, "http://origin.invalid/p", {.proxy = &proxyAddress}),
             "via proxy");
   ASSERT_EQ(proxy.RequestCount(), 1u);
   EXPECT_EQ(proxy.Requests()[0].requestLine,
@@ -743,7 +734,7 @@ TEST(FetchPageTest, SuppliedProxySendsPlainHttpThroughIt) {
   // Supplied but empty: the list "http=" names no proxy, so the request goes direct.
   HttpTestServer direct([](const RecordedRequest&) { return Ok("direct"); });
   const Text empty;
-  EXPECT_EQ(FetchPageWithin(kQuick, direct.Url("/"), 0, "", nullptr, nullptr, nullptr, nullptr, false, nullptr, &empty),
+  EXPECT_EQ(FetchPageWithin(kQuick, direct.Url("/"), {.proxy = &empty}),
             "direct");
 }
 

@@ -254,30 +254,27 @@ std::string IcuFromUtf16(CodePage codePage, std::u16string_view input) {
   return out;
 }
 
-void AppendGbk(std::string& out, std::uint16_t bytes) {
-  if (bytes >= 0x100) out += static_cast<char>(bytes >> 8);
-  out += static_cast<char>(bytes & 0xFF);
+// Writes the code page 936 form of `unit` (one byte, or a lead and a trail
+// byte) to `out`, which has room for two, and returns the end.
+char* WriteGbkUnit(char16_t unit, char* out) {
+  const std::uint16_t bytes = unit < 0x80 ? unit : GbkEncode(unit);
+  if (bytes >= 0x100) *out++ = static_cast<char>(bytes >> 8);
+  *out++ = static_cast<char>(bytes & 0xFF);
+  return out;
 }
 
 void AppendUnit(std::string& out, char16_t unit) {
-  if (unit < 0x80) {
-    out += static_cast<char>(unit);
-  } else {
-    AppendGbk(out, GbkEncode(unit));
-  }
+  char bytes[2];
+  out.append(bytes, WriteGbkUnit(unit, bytes));
 }
 
 // UTF-16 to GBK as Windows converts: each unit on its own (a surrogate pair
 // gives "??"), by the table. Writes to `out`, which has room for two bytes a
 // unit, and returns the number of bytes written.
 std::size_t EncodeGbk(std::u16string_view utf16, char* out) {
-  std::size_t written = 0;
-  for (const char16_t unit : utf16) {
-    const std::uint16_t bytes = unit < 0x80 ? unit : GbkEncode(unit);
-    if (bytes >= 0x100) out[written++] = static_cast<char>(bytes >> 8);
-    out[written++] = static_cast<char>(bytes & 0xFF);
-  }
-  return written;
+  char* end = out;
+  for (const char16_t unit : utf16) end = WriteGbkUnit(unit, end);
+  return static_cast<std::size_t>(end - out);
 }
 
 void AppendFastUtf16ToGbk(std::u16string_view utf16, std::string& out) {
@@ -321,10 +318,8 @@ std::string ComposingUtf16ToGbk(std::u16string_view utf16) {
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     if (i + 1 < utf16.size() && utf16[i + 1] >= 0x300) {
       if (const std::optional<char16_t> composed = ComposedPair(nfc, utf16[i], utf16[i + 1])) {
-        // Marks start at U+0300, so nothing composes into ASCII.
-        const std::uint16_t bytes = GbkEncode(*composed);
-        if (bytes != '?') {
-          AppendGbk(out, bytes);
+        if (GbkEncode(*composed) != '?') {
+          AppendUnit(out, *composed);
           ++i;
           continue;
         }

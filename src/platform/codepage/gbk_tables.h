@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/codepage/gbk_characters.h"
+
 namespace morvessa::platform {
 
-inline constexpr unsigned char kGbkFirstLead = 0x81;
-inline constexpr unsigned char kGbkLastLead = 0xFE;
 inline constexpr std::size_t kGbkLeadCount = kGbkLastLead - kGbkFirstLead + 1;
 inline constexpr std::size_t kGbkDecodeTableSize = kGbkLeadCount * 256;
 inline constexpr std::size_t kGbkEncodeTableSize = 65536;
@@ -31,7 +31,7 @@ extern const std::uint16_t kGbkEncodeTable[kGbkEncodeTableSize];
 // The UTF-16 unit of the double-byte character lead+trail, or 0 when ICU
 // must decide (an undefined pair, a byte that is no lead byte).
 inline char16_t GbkDecode(unsigned char lead, unsigned char trail) {
-  if (lead < kGbkFirstLead || lead > kGbkLastLead) return u'\0';
+  if (!IsGbkLeadByte(lead)) return u'\0';
   return kGbkDecodeTable[(lead - kGbkFirstLead) * std::size_t{256} + trail];
 }
 

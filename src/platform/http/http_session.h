@@ -50,14 +50,12 @@
 namespace morvessa::platform {
 
 // Request flags, combined by bitwise OR (the classic service's names and
-// values, so that callers can state their requests the usual way).
+// values). No flag: a plain HTTP request that follows redirects and uses the
+// process's cookie store. Requests never use a cache.
 namespace http_flags {
-inline constexpr std::uint32_t kReload = 0x80000000u;           // no cache: always fetched
-inline constexpr std::uint32_t kNeedFile = 0x00000010u;         // no cache file: no effect
-inline constexpr std::uint32_t kNoCookies = 0x00080000u;        // neither send nor store cookies
-inline constexpr std::uint32_t kNoAutoRedirect = 0x00200000u;   // do not follow redirects
-inline constexpr std::uint32_t kSecure = 0x00800000u;           // HTTPS
-inline constexpr std::uint32_t kIgnoreRedirectToHttps = 0x00004000u;  // may redirect to HTTPS
+inline constexpr std::uint32_t kNoCookies = 0x00080000u;       // neither send nor store cookies
+inline constexpr std::uint32_t kNoAutoRedirect = 0x00200000u;  // do not follow redirects
+inline constexpr std::uint32_t kSecure = 0x00800000u;          // HTTPS
 }  // namespace http_flags
 
 // The requests one request may make by default, the first and every
@@ -188,7 +186,8 @@ class HttpSession {
   std::unique_ptr<HttpConnection> Connect(const std::string& host, int port) const;
 
  private:
-  struct Settings;
+  friend class HttpConnection;
+  struct Settings;  // the backend's own
   explicit HttpSession(std::shared_ptr<const Settings> settings);
   std::shared_ptr<const Settings> settings_;
 };

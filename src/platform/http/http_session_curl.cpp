@@ -8,11 +8,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/codepage/gbk_characters.h"
 #include "platform/http/http_curl_global.h"
+#include "platform/http/http_connection_settings.h"
 #include "platform/http/http_curl_library.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
-#include "textops/text.h"
 
 namespace morvessa::platform {
 namespace {
@@ -75,12 +76,12 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The header name of `line` in lower case: the text before its ":", without
-// trailing blanks.
-std::string LowerHeaderName(const std::string& line) {
+// The header name of `line`: the text before its ":", without trailing
+// blanks.
+std::string HeaderName(const std::string& line) {
   std::string name = line.substr(0, line.find(':'));
   while (!name.empty() && IsBlank(name.back())) name.pop_back();
-  return ToLowerAscii(name);
+  return name;
 }
 
 // The request headers in libcurl's form. A line "Name:" with an empty value
@@ -98,7 +99,7 @@ HeaderList BuildHeaderList(const CurlLibrary& curl, const std::string& headerBlo
         std::all_of(line.begin() + static_cast<std::ptrdiff_t>(colon) + 1, line.end(), IsBlank)) {
       entry = line.substr(0, colon) + ";";
     }
-    hasExpect = hasExpect || LowerHeaderName(line) == "expect";
+    hasExpect = hasExpect || EqualsIgnoringAsciiCase(HeaderName(line), "expect");
     curl_slist* grown = curl.slist_append(list, entry.c_str());
     if (grown != nullptr) list = grown;
   }
@@ -120,20 +121,6 @@ struct HttpSession::Settings {
   HttpTimeouts timeouts;
 };
 
-// What a request needs of its session and connection, copied so that a
-// request never depends on the lifetime of the handles it was opened from.
-struct HttpConnection::Settings {
-  std::string agent;
-  std::string httpProxy;
-  std::string httpsProxy;
-  HttpTimeouts timeouts;
-  std::string host;
-  int port = 0;
-};
-
-HttpSession::HttpSession(std::shared_ptr<const Settings> settings) : settings_(std::move(settings)) {}
-HttpSession::~HttpSession() = default;
-
 std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
                                                const std::optional<std::string>& proxyList,
                                                const HttpTimeouts& timeouts) {
@@ -146,18 +133,6 @@ std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
   }
   settings->timeouts = timeouts;
   return std::unique_ptr<HttpSession>(new HttpSession(std::move(settings)));
-}
-
-std::unique_ptr<HttpConnection> HttpSession::Connect(const std::string& host, int port) const {
-  if (!EndpointIsUsable(host, port)) return nullptr;
-  auto settings = std::make_shared<HttpConnection::Settings>();
-  settings->agent = settings_->agent;
-  settings->httpProxy = settings_->httpProxy;
-  settings->httpsProxy = settings_->httpsProxy;
-  settings->timeouts = settings_->timeouts;
-  settings->host = host;
-  settings->port = port;
-  return std::unique_ptr<HttpConnection>(new HttpConnection(std::move(settings)));
 }
 
 // --- request ------------------------------------------------------------------
@@ -375,9 +350,6 @@ struct HttpRequest::Impl {
 HttpRequest::HttpRequest(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpRequest::~HttpRequest() = default;
 
-HttpConnection::HttpConnection(std::shared_ptr<const Settings> settings) : settings_(std::move(settings)) {}
-HttpConnection::~HttpConnection() = default;
-
 std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb, const std::string& objectName,
                                                          const std::string& version, std::uint32_t flags,
                                                          const RequestControl& control) const {
@@ -402,18 +374,19 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
 
   impl->url = url;
   impl->followRedirects = (flags & http_flags::kNoAutoRedirect) == 0;
-  const HttpTimeouts& timeouts = settings_->timeouts;
+  const HttpSession::Settings& session = *settings_->session;
+  const HttpTimeouts& timeouts = session.timeouts;
   const long idleSeconds = std::max<long>(1, static_cast<long>((timeouts.idle.count() + 999) / 1000));
   const bool ok =
       set(CURLOPT_URL, url.c_str()) &&
       // The empty proxy means "direct", and keeps proxy variables of the
       // environment out of the way.
-      set(CURLOPT_PROXY, (secure ? settings_->httpsProxy : settings_->httpProxy).c_str()) &&
+      set(CURLOPT_PROXY, (secure ? session.httpsProxy : session.httpProxy).c_str()) &&
       set(CURLOPT_PROTOCOLS_STR, "http,https") &&
       set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
       set(CURLOPT_HTTP_VERSION,
           static_cast<long>(version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1)) &&
-      set(CURLOPT_USERAGENT, settings_->agent.c_str()) &&
+      set(CURLOPT_USERAGENT, session.agent.c_str()) &&
       set(CURLOPT_PATH_AS_IS, 1L) &&
       // Redirects are followed by Send, by the rules every backend shares.
       set(CURLOPT_FOLLOWLOCATION, 0L) &&

@@ -18,7 +18,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/codepage/gbk_characters.h"
 #include "platform/http/call_worker.h"
+#include "platform/http/http_connection_settings.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
 
@@ -120,7 +122,7 @@ bool AddRequestHeaders(HINTERNET request, const std::string& host, const std::st
   std::vector<std::string> seen;
   for (const std::string& line : lines) {
     std::string name = line.substr(0, line.find(':'));
-    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : name) c = FoldAsciiLetter(c);
     const bool again = std::find(seen.begin(), seen.end(), name) != seen.end();
     if (!again) seen.push_back(name);
     const DWORD modifier = again ? HTTP_ADDREQ_FLAG_ADD : HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE;
@@ -142,19 +144,6 @@ struct HttpSession::Settings {
   HttpTimeouts timeouts;
 };
 
-// What a request needs of its session and connection, shared so that a
-// request never depends on the lifetime of the objects it was opened from.
-struct HttpConnection::Settings {
-  std::shared_ptr<void> internet;
-  std::string agent;
-  HttpTimeouts timeouts;
-  std::string host;
-  int port = 0;
-};
-
-HttpSession::HttpSession(std::shared_ptr<const Settings> settings) : settings_(std::move(settings)) {}
-HttpSession::~HttpSession() = default;
-
 std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
                                                const std::optional<std::string>& proxyList,
                                                const HttpTimeouts& timeouts) {
@@ -173,17 +162,6 @@ std::unique_ptr<HttpSession> HttpSession::Open(const std::string& agent,
   settings->agent = agentLine;
   settings->timeouts = timeouts;
   return std::unique_ptr<HttpSession>(new HttpSession(std::move(settings)));
-}
-
-std::unique_ptr<HttpConnection> HttpSession::Connect(const std::string& host, int port) const {
-  if (!EndpointIsUsable(host, port)) return nullptr;
-  auto settings = std::make_shared<HttpConnection::Settings>();
-  settings->internet = settings_->internet;
-  settings->agent = settings_->agent;
-  settings->timeouts = settings_->timeouts;
-  settings->host = host;
-  settings->port = port;
-  return std::unique_ptr<HttpConnection>(new HttpConnection(std::move(settings)));
 }
 
 // --- request ------------------------------------------------------------------
@@ -495,9 +473,6 @@ struct HttpRequest::Impl {
 HttpRequest::HttpRequest(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpRequest::~HttpRequest() = default;
 
-HttpConnection::HttpConnection(std::shared_ptr<const Settings> settings) : settings_(std::move(settings)) {}
-HttpConnection::~HttpConnection() = default;
-
 std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb, const std::string& objectName,
                                                          const std::string& version, std::uint32_t flags,
                                                          const RequestControl& control) const {
@@ -512,9 +487,10 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const std::string& verb
   target.verb = verb;
 
   auto impl = std::make_unique<HttpRequest::Impl>();
-  impl->internet = settings_->internet;
-  impl->agent = settings_->agent;
-  impl->timeouts = settings_->timeouts;
+  const HttpSession::Settings& session = *settings_->session;
+  impl->internet = session.internet;
+  impl->agent = session.agent;
+  impl->timeouts = session.timeouts;
   impl->control = control;
   impl->version = version;
   // Never the cache: always fetched, and no answer written to disk.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/codepage/gbk_characters.h"
 #include "platform/http/http_session.h"
-#include "textops/text.h"
 
 namespace morvessa::platform {
 namespace {
@@ -36,7 +36,9 @@ std::string UrlScheme(const std::string& url) {
     ++i;
   }
   if (url.compare(i, 3, "://") != 0) return {};
-  return ToLowerAscii(url.substr(0, i));
+  std::string scheme = url.substr(0, i);
+  for (char& c : scheme) c = FoldAsciiLetter(c);
+  return scheme;
 }
 
 std::optional<HttpUrl> SplitHttpUrl(const std::string& url) {

@@ -5,9 +5,9 @@
 #include "platform/profile/profile_lines.h"
 #include "platform/profile/profile_storage.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
-Text ReadProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
+std::string ReadProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
                        std::string_view defaultValue, std::size_t bufferSize) {
   const LoadedProfileFile file = LoadProfileFile(path);
   const std::optional<std::string_view> value = FindProfileValue(file.content, section, key);
@@ -23,4 +23,4 @@ bool WriteProfileString(const std::filesystem::path& path, std::string_view sect
   return ReplaceFileAtomically(path, SetProfileValue(file.content, section, key, value));
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

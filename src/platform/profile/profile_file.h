@@ -11,11 +11,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
-#include "textops/text.h"
-
-namespace morvessa {
+namespace morvessa::platform {
 
 // The value of `key` in `section` of the file at `path`, as it would land in
 // a buffer of `bufferSize` bytes with its terminating NUL: blanks around it
@@ -24,7 +23,7 @@ namespace morvessa {
 // file, section or key gives `defaultValue` under the same size bound. A
 // file that is not a readable regular text file of at most
 // kProfileFileSizeLimit bytes without NUL bytes counts as missing.
-Text ReadProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
+std::string ReadProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
                        std::string_view defaultValue, std::size_t bufferSize);
 
 // Sets `key` in `section` to `value`, creating the file and the section when
@@ -46,4 +45,4 @@ bool DeleteFileAt(const std::filesystem::path& path);
 // or anything else, a dangling symbolic link included.
 bool PathExists(const std::filesystem::path& path);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -3,7 +3,7 @@
 
 #include "platform/profile/profile_file.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 bool DeleteFileAt(const std::filesystem::path& path) {
   // unlink(2) refuses directories, unlike std::filesystem::remove.
@@ -16,4 +16,4 @@ bool PathExists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

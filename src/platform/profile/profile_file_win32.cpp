@@ -3,7 +3,7 @@
 
 #include "platform/profile/profile_file.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 bool DeleteFileAt(const std::filesystem::path& path) {
   // DeleteFileW refuses directories, unlike std::filesystem::remove.
@@ -15,4 +15,4 @@ bool PathExists(const std::filesystem::path& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace morvessa {
+#include "platform/codepage/gbk_characters.h"
+
+namespace morvessa::platform {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -50,9 +52,15 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// ASCII letters fold, double-byte characters compare exactly.
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ToLowerAscii(a) == ToLowerAscii(b);
+// Where the first "]" at or after offset `from` stands that is a character of
+// its own, not the second byte of a double-byte character (characters are
+// counted from `from`); npos when there is none.
+std::size_t FindClosingBracket(std::string_view text, std::size_t from) {
+  std::size_t at = text.find(']', from);
+  while (at != std::string_view::npos && !StartsCharacterAt(text, from, at, IsTextLeadByte)) {
+    at = text.find(']', at + 1);
+  }
+  return at;
 }
 
 enum class LineKind { Section, Key, Other };
@@ -74,9 +82,9 @@ ParsedLine ParseLine(std::string_view body) {
     // byte of a character (a name ending in a lone lead byte, as in
     // "[\x81]") is closed by that last byte: that is how such a name was
     // written, so it must be found again.
-    int close = Find(line, "]", 2);
-    if (close == -1 && line.size() >= 2 && line.back() == ']') close = static_cast<int>(line.size());
-    const std::string_view name = close == -1 ? line.substr(1) : line.substr(1, static_cast<std::size_t>(close) - 2);
+    std::size_t close = FindClosingBracket(line, 1);
+    if (close == std::string_view::npos && line.size() >= 2 && line.back() == ']') close = line.size() - 1;
+    const std::string_view name = close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
     return {LineKind::Section, TrimBlanks(name), {}};
   }
   // "=" is below 0x40 and so never part of a double-byte character.
@@ -100,13 +108,13 @@ KeyLocation LocateKey(std::string_view content, const std::vector<LineSpan>& lin
     const std::string_view body = Body(content, lines[i]);
     const ParsedLine parsed = ParseLine(body);
     if (parsed.kind == LineKind::Section) {
-      inSection = SameName(parsed.name, section);
+      inSection = EqualsIgnoringAsciiCase(parsed.name, section);
       inFirstPart = inSection && !location.lastLineOfSection;
       if (inFirstPart) location.lastLineOfSection = i;
       continue;
     }
     if (inFirstPart && !TrimBlanks(body).empty()) location.lastLineOfSection = i;
-    if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
+    if (inSection && parsed.kind == LineKind::Key && EqualsIgnoringAsciiCase(parsed.name, key)) {
       location.keyLine = i;
       break;
     }
@@ -114,8 +122,8 @@ KeyLocation LocateKey(std::string_view content, const std::vector<LineSpan>& lin
   return location;
 }
 
-Text EntryLine(std::string_view key, std::string_view value) {
-  Text line;
+std::string EntryLine(std::string_view key, std::string_view value) {
+  std::string line;
   line.reserve(key.size() + value.size() + 3);
   line.append(key).append("=").append(value).append(kLineEnd);
   return line;
@@ -140,18 +148,17 @@ std::string_view StripEnclosingQuotes(std::string_view value) {
   return value;
 }
 
-Text CutToBuffer(std::string_view raw, std::size_t bufferSize) {
+std::string CutToBuffer(std::string_view raw, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   const std::size_t room = bufferSize - 1;  // one byte is the terminator's
-  if (raw.size() <= room) return Text(raw);
+  if (raw.size() <= room) return std::string(raw);
   std::size_t kept = 0;
   while (kept < raw.size()) {
-    const bool doubleByte = IsLeadByte(static_cast<unsigned char>(raw[kept])) && kept + 1 < raw.size();
-    const std::size_t next = kept + (doubleByte ? 2 : 1);
+    const std::size_t next = kept + TextCharacterLength(raw, kept);
     if (next > room) break;
     kept = next;
   }
-  return Text(raw.substr(0, kept));
+  return std::string(raw.substr(0, kept));
 }
 
 bool IsWritableProfileEntry(std::string_view section, std::string_view key, std::string_view value) {
@@ -159,21 +166,21 @@ bool IsWritableProfileEntry(std::string_view section, std::string_view key, std:
   const std::string_view trimmedSection = TrimBlanks(section);
   const std::string_view trimmedKey = TrimBlanks(key);
   if (trimmedSection.empty() || trimmedKey.empty()) return false;
-  if (Find(trimmedSection, "]") != -1) return false;
+  if (FindClosingBracket(trimmedSection, 0) != std::string_view::npos) return false;
   if (trimmedKey.find('=') != std::string_view::npos) return false;
   const char first = trimmedKey.front();
   return first != '[' && first != ';' && first != '#';
 }
 
-Text SetProfileValue(std::string_view content, std::string_view section, std::string_view key,
+std::string SetProfileValue(std::string_view content, std::string_view section, std::string_view key,
                      std::string_view value) {
   const std::string_view trimmedSection = TrimBlanks(section);
   const std::string_view trimmedKey = TrimBlanks(key);
   const std::vector<LineSpan> lines = SplitLines(content);
   const KeyLocation location = LocateKey(content, lines, trimmedSection, trimmedKey);
-  const Text entry = EntryLine(trimmedKey, value);
+  const std::string entry = EntryLine(trimmedKey, value);
 
-  Text result;
+  std::string result;
   result.reserve(content.size() + entry.size() + trimmedSection.size() + 4);
   if (location.keyLine) {
     const LineSpan& line = lines[*location.keyLine];
@@ -191,4 +198,4 @@ Text SetProfileValue(std::string_view content, std::string_view section, std::st
   return result;
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

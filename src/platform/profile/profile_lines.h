@@ -13,11 +13,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "textops/text.h"
-
-namespace morvessa {
+namespace morvessa::platform {
 
 // The value of `key` in `section`, blanks around it removed but quotes still
 // there; nothing when the section or the key is missing.
@@ -29,7 +28,7 @@ std::string_view StripEnclosingQuotes(std::string_view value);
 
 // `text` as a buffer of `bufferSize` bytes holds it with its terminating NUL:
 // at most `bufferSize` - 1 bytes, without half a double-byte character.
-Text CutToBuffer(std::string_view text, std::size_t bufferSize);
+std::string CutToBuffer(std::string_view text, std::size_t bufferSize);
 
 // True when the names and the value can be written as one "key=value" line in
 // a "[section]" without changing what the file means: no CR, LF or NUL
@@ -42,7 +41,7 @@ bool IsWritableProfileEntry(std::string_view section, std::string_view key, std:
 // of the section's first part; a missing section goes at the end. Every other
 // line keeps its bytes, its line end included. Lines written here end in
 // CR LF. Call only with an entry that IsWritableProfileEntry accepts.
-Text SetProfileValue(std::string_view content, std::string_view section, std::string_view key,
+std::string SetProfileValue(std::string_view content, std::string_view section, std::string_view key,
                      std::string_view value);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

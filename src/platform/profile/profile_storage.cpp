@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-namespace morvessa {
+namespace morvessa::platform {
 
 namespace fs = std::filesystem;
 
@@ -35,4 +35,4 @@ void RemoveLeftoverTemporaryFiles(const fs::path& target) {
   }
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

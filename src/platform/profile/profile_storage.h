@@ -5,11 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
-#include "textops/text.h"
-
-namespace morvessa {
+namespace morvessa::platform {
 
 // Profile files larger than this are not profile files this program wrote or
 // could use; they read as empty and are never rewritten.
@@ -24,7 +23,7 @@ enum class ProfileFileState {
 
 struct LoadedProfileFile {
   ProfileFileState state = ProfileFileState::Missing;
-  Text content;  // the file's bytes when Readable, else empty
+  std::string content;  // the file's bytes when Readable, else empty
 };
 
 // Reads the whole file at `path` without ever blocking on a FIFO or device.
@@ -48,4 +47,4 @@ std::filesystem::path TemporaryFileName(const std::filesystem::path& target, std
 // that knows nobody is replacing `target` meanwhile (one holding its lock).
 void RemoveLeftoverTemporaryFiles(const std::filesystem::path& target);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

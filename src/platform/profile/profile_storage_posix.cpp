@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,7 +149,7 @@ LoadedProfileFile LoadProfileFile(const fs::path& path, std::size_t sizeLimit) {
   }
   // Read to the end rather than trusting the size: the file may be growing.
   // One byte more than the limit is enough to know it is too large.
-  Text content;
+  std::string content;
   content.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[16384];
   while (content.size() <= sizeLimit) {
@@ -162,7 +162,7 @@ LoadedProfileFile LoadProfileFile(const fs::path& path, std::size_t sizeLimit) {
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
   }
-  if (content.size() > sizeLimit || content.find('\0') != Text::npos) {
+  if (content.size() > sizeLimit || content.find('\0') != std::string::npos) {
     return {ProfileFileState::Unusable, {}};
   }
   return {ProfileFileState::Readable, std::move(content)};
@@ -179,4 +179,4 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view content) {
   }
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,7 +131,7 @@ LoadedProfileFile LoadProfileFile(const fs::path& path, std::size_t sizeLimit) {
   }
   // Read to the end rather than trusting the size: the file may be growing.
   // One byte more than the limit is enough to know it is too large.
-  Text content;
+  std::string content;
   content.reserve(static_cast<std::size_t>(size.QuadPart));
   char chunk[16384];
   while (content.size() <= sizeLimit) {
@@ -141,7 +141,7 @@ LoadedProfileFile LoadProfileFile(const fs::path& path, std::size_t sizeLimit) {
     if (got == 0) break;
     content.append(chunk, got);
   }
-  if (content.size() > sizeLimit || content.find('\0') != Text::npos) {
+  if (content.size() > sizeLimit || content.find('\0') != std::string::npos) {
     return {ProfileFileState::Unusable, {}};
   }
   return {ProfileFileState::Readable, std::move(content)};
@@ -157,4 +157,4 @@ bool ReplaceFileAtomically(const fs::path& path, std::string_view content) {
   }
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace morvessa {
+namespace morvessa::platform {
 
 // The executable's directory, absolute, without a trailing separator (except
 // for "/" itself). The empty path when the system cannot tell, which callers
@@ -19,4 +19,4 @@ std::filesystem::path ProgramDirectory();
 // matter.
 std::filesystem::path InstallMarkerPath(const std::filesystem::path& programDirectory);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace morvessa {
+namespace morvessa::platform {
 
 std::filesystem::path ProgramDirectory() {
   // The kernel keeps the executable's resolved path as this link; it stays
@@ -17,4 +17,4 @@ std::filesystem::path InstallMarkerPath(const std::filesystem::path& programDire
   return programDirectory.parent_path() / "share" / "morvessa" / "installed";
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

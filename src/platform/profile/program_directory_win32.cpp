@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace morvessa {
+namespace morvessa::platform {
 
 std::filesystem::path ProgramDirectory() {
   // GetModuleFileNameW cuts a long path to the buffer and says so by filling
@@ -28,4 +28,4 @@ std::filesystem::path InstallMarkerPath(const std::filesystem::path& programDire
   return programDirectory / L"installed";
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

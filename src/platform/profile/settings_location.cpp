@@ -4,7 +4,7 @@
 #include "platform/profile/program_directory.h"
 #include "platform/profile/user_folder.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 std::filesystem::path SettingsDirectoryFor(const std::filesystem::path& programDirectory) {
   if (!PathExists(InstallMarkerPath(programDirectory))) return programDirectory;
@@ -14,4 +14,4 @@ std::filesystem::path SettingsDirectoryFor(const std::filesystem::path& programD
 
 std::filesystem::path SettingsDirectory() { return SettingsDirectoryFor(ProgramDirectory()); }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

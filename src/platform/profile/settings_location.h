@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-namespace morvessa {
+namespace morvessa::platform {
 
 // The folder of the settings file for a program in `programDirectory`:
 // that folder itself when no install marker is there; else
@@ -21,4 +21,4 @@ std::filesystem::path SettingsDirectoryFor(const std::filesystem::path& programD
 // SettingsDirectoryFor the running program.
 std::filesystem::path SettingsDirectory();
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

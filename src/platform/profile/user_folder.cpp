@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace morvessa {
+namespace morvessa::platform {
 
 namespace fs = std::filesystem;
 
@@ -32,4 +32,4 @@ bool CreateUserFolder(const fs::path& directory, std::error_code& error) {
   return true;
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace morvessa {
+namespace morvessa::platform {
 
 enum class UserFolderKind {
   Settings,  // $XDG_CONFIG_HOME/morvessa (~/.config/morvessa); %APPDATA%\Morvessa
@@ -26,4 +26,4 @@ std::filesystem::path UserFolder(UserFolderKind kind);
 // in `error` otherwise.
 bool CreateUserFolder(const std::filesystem::path& directory, std::error_code& error);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

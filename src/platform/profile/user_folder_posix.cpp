@@ -3,7 +3,7 @@
 
 #include "platform/profile/user_folder.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 namespace fs = std::filesystem;
 
@@ -16,4 +16,4 @@ fs::path UserFolder(UserFolderKind kind) {
   return settings ? fs::path(home) / ".config" / "morvessa" : fs::path(home) / ".local" / "state" / "morvessa";
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

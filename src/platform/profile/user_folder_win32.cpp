@@ -4,7 +4,7 @@
 
 #include "platform/profile/user_folder.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 namespace fs = std::filesystem;
 
@@ -14,4 +14,4 @@ fs::path UserFolder(UserFolderKind kind) {
   return fs::path(base) / L"Morvessa";
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -6,10 +6,10 @@
 #include <climits>
 #include <exception>
 
+#include "platform/codepage/gbk_characters.h"
 #include "platform/regex/regex_dialect.h"
 #include "platform/regex/regex_pcre2.h"
 #include "platform/regex/regex_system.h"
-#include "textops/text.h"
 
 namespace morvessa::platform {
 namespace {

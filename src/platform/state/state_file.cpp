@@ -5,7 +5,7 @@
 #include "platform/profile/user_folder.h"
 #include "platform/state/state_lock.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 namespace fs = std::filesystem;
 
@@ -47,4 +47,4 @@ StateFileUpdate UpdateStateFile(const fs::path& path, std::size_t sizeLimit,
   }
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -13,7 +13,7 @@
 
 #include "platform/profile/profile_storage.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 // The program's per-user state directory: $XDG_STATE_HOME/morvessa when
 // XDG_STATE_HOME is an absolute path, else $HOME/.local/state/morvessa
@@ -51,4 +51,4 @@ struct StateFileUpdate {
 StateFileUpdate UpdateStateFile(const std::filesystem::path& path, std::size_t sizeLimit,
                                 const std::function<std::optional<std::string>(const LoadedStateFile&)>& change);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

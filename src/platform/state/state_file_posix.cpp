@@ -9,7 +9,7 @@
 #include "platform/state/state_file.h"
 #include "platform/state/state_lock.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 namespace fs = std::filesystem;
 
@@ -33,4 +33,4 @@ bool RunWithFileLock(const fs::path& lockPath, const std::function<void()>& work
   return true;
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -6,7 +6,7 @@
 #include "platform/state/state_file.h"
 #include "platform/state/state_lock.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 
 namespace fs = std::filesystem;
 
@@ -34,4 +34,4 @@ bool RunWithFileLock(const fs::path& lockPath, const std::function<void()>& work
   return true;
 }
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

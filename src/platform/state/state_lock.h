@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace morvessa {
+namespace morvessa::platform {
 
 // Opens (creating it when missing) the lock file at `lockPath`, waits for an
 // exclusive lock on it, runs `work` and releases the lock. False with the
@@ -15,4 +15,4 @@ namespace morvessa {
 // let a waiting process lock a file that is no longer there.
 bool RunWithFileLock(const std::filesystem::path& lockPath, const std::function<void()>& work, std::string& error);
 
-}  // namespace morvessa
+}  // namespace morvessa::platform

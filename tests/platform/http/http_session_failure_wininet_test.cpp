@@ -33,7 +33,7 @@ Outcome Fetch(int port, const HttpTimeouts& timeouts, const RequestControl& cont
   const auto start = Clock::now();
   auto session = HttpSession::Open("TestAgent/1.0", std::nullopt, timeouts);
   auto connection = session ? session->Connect("127.0.0.1", port) : nullptr;
-  auto request = connection ? connection->OpenRequest("GET", "/", "HTTP/1.1", http_flags::kReload, control) : nullptr;
+  auto request = connection ? connection->OpenRequest("GET", "/", "HTTP/1.1", 0, control) : nullptr;
   if (!request) {
     ADD_FAILURE() << "no request";
     return outcome;

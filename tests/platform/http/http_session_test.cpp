@@ -21,7 +21,7 @@ using morvessa::testing::Reply;
 using morvessa::testing::UnansweredPort;
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kPlainFlags = http_flags::kReload | http_flags::kNeedFile;
+constexpr std::uint32_t kPlainFlags = 0;
 const HttpTimeouts kShortTimeouts{2000ms, 1000ms};
 
 // Where WinInet (under Wine 8.0) answers differently and is kept as it is:

@@ -18,7 +18,7 @@
 #include "platform/profile/program_directory.h"
 #include "support/temp_directory.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,8 +37,8 @@ std::vector<std::string> EntryNames(const fs::path& directory) {
 }
 
 // A valid profile text padded with comment lines to exactly `size` bytes.
-Text ProfileTextOfSize(std::size_t size) {
-  Text text = "[s]\r\nk=v\r\n;";
+std::string ProfileTextOfSize(std::size_t size) {
+  std::string text = "[s]\r\nk=v\r\n;";
   text.resize(size - 2, 'x');
   return text + "\r\n";
 }
@@ -59,7 +59,7 @@ TEST_P(ProfileUnusableFileTest, ReadsAsMissingAndIsNeverRewritten) {
   const auto path = directory.Path() / "settings.ini";
   GetParam().make(path);
   const fs::file_type typeBefore = fs::symlink_status(path).type();
-  const Text bytesBefore = fs::is_regular_file(path) ? ReadFileBytes(path) : Text();
+  const std::string bytesBefore = fs::is_regular_file(path) ? ReadFileBytes(path) : std::string();
 
   EXPECT_EQ(ReadProfileString(path, "s", "k", "DEFAULT", kLargeBuffer), "DEFAULT");
   EXPECT_FALSE(WriteProfileString(path, "s", "k", "new"));
@@ -74,8 +74,9 @@ TEST_P(ProfileUnusableFileTest, ReadsAsMissingAndIsNeverRewritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileUnusableFileTest,
     ::testing::Values(
-        UnusableCase{"BinaryFile", [](const fs::path& p) { WriteFileBytes(p, Text("[s]\r\nk=v\r\n\0\x01\xFF", 13)); }},
-        UnusableCase{"Utf16File", [](const fs::path& p) { WriteFileBytes(p, Text("\xFF\xFE[\0s\0]\0", 8)); }},
+        UnusableCase{"BinaryFile",
+                     [](const fs::path& p) { WriteFileBytes(p, std::string("[s]\r\nk=v\r\n\0\x01\xFF", 13)); }},
+        UnusableCase{"Utf16File", [](const fs::path& p) { WriteFileBytes(p, std::string("\xFF\xFE[\0s\0]\0", 8)); }},
         UnusableCase{"LargerThanLimit",
                      [](const fs::path& p) { WriteFileBytes(p, ProfileTextOfSize(kProfileFileSizeLimit + 1)); }},
         UnusableCase{"Directory", [](const fs::path& p) { fs::create_directory(p); }},
@@ -126,7 +127,7 @@ TEST(ProfileFileSystem, WriteInReadOnlyDirectoryFailsAndKeepsFile) {
 TEST(ProfileFileSystem, WriteThatRunsOutOfSpaceKeepsOldFileWhole) {
   TestDirectory directory;
   const auto path = directory.Path() / "settings.ini";
-  const Text original = "[s]\r\nk=old\r\nother=kept\r\n";
+  const std::string original = "[s]\r\nk=old\r\nother=kept\r\n";
   WriteFileBytes(path, original);
 
   const pid_t child = ::fork();
@@ -135,7 +136,7 @@ TEST(ProfileFileSystem, WriteThatRunsOutOfSpaceKeepsOldFileWhole) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const bool written = WriteProfileString(path, "s", "k", Text(100000, 'x'));
+    const bool written = WriteProfileString(path, "s", "k", std::string(100000, 'x'));
     ::_exit(written ? 1 : 0);
   }
   int status = 0;
@@ -225,4 +226,4 @@ TEST(ProgramDirectory, HoldsThisExecutable) {
 }
 
 }  // namespace
-}  // namespace morvessa
+}  // namespace morvessa::platform

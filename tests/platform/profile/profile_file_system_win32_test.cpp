@@ -11,7 +11,7 @@
 #include "platform/profile/program_directory.h"
 #include "support/temp_directory.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +103,4 @@ TEST(ProgramDirectory, HoldsThisExecutable) {
 }
 
 }  // namespace
-}  // namespace morvessa
+}  // namespace morvessa::platform

@@ -8,7 +8,7 @@
 #include "support/temp_directory.h"
 #include "textops/gbk.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 using testing::ReadFileBytes;
@@ -233,4 +233,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace morvessa
+}  // namespace morvessa::platform

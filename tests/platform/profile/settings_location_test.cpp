@@ -13,7 +13,7 @@
 #include "support/scoped_environment.h"
 #include "support/temp_directory.h"
 
-namespace morvessa {
+namespace morvessa::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,4 +156,4 @@ TEST(CreateUserFolder, FailsWithTheReasonWhenAFileIsInTheWay) {
 }
 
 }  // namespace
-}  // namespace morvessa
+}  // namespace morvessa::platform
