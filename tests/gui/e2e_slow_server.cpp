@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/http_test_server.h"
 #include "textops/gbk.h"
 #include "tools/demo_server/repair_page.h"
+#include "tools/loopback_server/loopback_server.h"
 
 int main(int argc, char** argv) {
   long delayMs = 0;
@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
       "R2611020137", morvessa::Gbk("笔记本 MV-14S"), morvessa::Gbk("维修中"),
       {{"2026-11-02 09:41", morvessa::Gbk("已收到机器。")}}};
   const std::string page = morvessa::tools::BuildRepairPage(repair);
-  morvessa::testing::HttpTestServer server([&](const morvessa::testing::RecordedRequest& request) {
+  morvessa::tools::LoopbackServer server([&](const morvessa::tools::RecordedRequest& request) {
     std::printf("%s\n", request.requestLine.c_str());
     std::fflush(stdout);
-    return morvessa::testing::Reply{"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " +
+    return morvessa::tools::Reply{"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " +
                                         std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page,
-                                    morvessa::testing::AfterReply::Close, std::chrono::milliseconds(delayMs)};
+                                    morvessa::tools::AfterReply::Close, std::chrono::milliseconds(delayMs)};
   });
   std::printf("listening on http://127.0.0.1:%d\n", server.Port());
   std::fflush(stdout);

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "query/query_command.h"
-#include "support/http_test_server.h"
 #include "support/temp_directory.h"
+#include "tools/loopback_server/loopback_server.h"
 
 namespace {
 
@@ -357,7 +357,7 @@ std::string ErrorKind(const std::string& json) {
 TEST(QueryCliFailureTest, NoUsableAnswerEndsWithStatusFour) {
   struct Case {
     std::string name;
-    morvessa::testing::Reply reply;
+    morvessa::tools::Reply reply;
     std::string kind;
     std::string sentence;
     std::string detail;
@@ -374,7 +374,7 @@ TEST(QueryCliFailureTest, NoUsableAnswerEndsWithStatusFour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    morvessa::testing::HttpTestServer server([&c](const morvessa::testing::RecordedRequest&) { return c.reply; });
+    morvessa::tools::LoopbackServer server([&c](const morvessa::tools::RecordedRequest&) { return c.reply; });
     const std::string address = "127.0.0.1:" + std::to_string(server.Port());
     ProcessResult result = RunQuery({"--server", address, "R2611020137", "135790"});
     EXPECT_EQ(result.status, 4);
@@ -394,7 +394,7 @@ TEST(QueryCliFailureTest, NoUsableAnswerEndsWithStatusFour) {
 TEST(QueryCliFailureTest, RefusedAndSilentServersEndWithStatusFour) {
   int closedPort = 0;
   {
-    morvessa::testing::HttpTestServer gone([](const morvessa::testing::RecordedRequest&) { return morvessa::testing::Reply{}; });
+    morvessa::tools::LoopbackServer gone([](const morvessa::tools::RecordedRequest&) { return morvessa::tools::Reply{}; });
     closedPort = gone.Port();
   }
   ProcessResult result = RunQuery({"--json", "--server", "127.0.0.1:" + std::to_string(closedPort), "R1", "135790"});
@@ -403,8 +403,8 @@ TEST(QueryCliFailureTest, RefusedAndSilentServersEndWithStatusFour) {
   EXPECT_EQ(result.err.rfind("查询失败: ", 0), 0u) << result.err;
 
   // Takes the request and never answers: the client's own time-out ends it.
-  morvessa::testing::HttpTestServer silent(
-      [](const morvessa::testing::RecordedRequest&) { return morvessa::testing::Reply{"", morvessa::testing::AfterReply::Stall}; });
+  morvessa::tools::LoopbackServer silent(
+      [](const morvessa::tools::RecordedRequest&) { return morvessa::tools::Reply{"", morvessa::tools::AfterReply::Stall}; });
   const auto started = std::chrono::steady_clock::now();
   result = RunQuery({"--json", "--timeout", "1", "--server", "127.0.0.1:" + std::to_string(silent.Port()), "R1",
                      "135790"});

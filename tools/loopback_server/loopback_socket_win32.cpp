@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "test_socket.h"
+#include "tools/loopback_server/loopback_socket.h"
 
-namespace morvessa::testing::net {
+namespace morvessa::tools::net {
 namespace {
 
 // Winsock starts once per process, before the first socket.
@@ -138,4 +138,4 @@ const char* LastErrorText() {
   return text;
 }
 
-}  // namespace morvessa::testing::net
+}  // namespace morvessa::tools::net

@@ -1,4 +1,4 @@
-#include "http_test_server.h"
+#include "tools/loopback_server/loopback_server.h"
 
 #include "textops/text.h"
 
@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "test_socket.h"
+#include "tools/loopback_server/loopback_socket.h"
 
-namespace morvessa::testing {
+namespace morvessa::tools {
 namespace {
 
 using net::Socket;
@@ -59,7 +59,7 @@ std::vector<std::string> RecordedRequest::Headers(const std::string& name) const
   return values;
 }
 
-struct HttpTestServer::State {
+struct LoopbackServer::State {
   Handler handler;
   std::string greeting;
   Socket listenSocket = net::kNoSocket;
@@ -242,16 +242,16 @@ struct HttpTestServer::State {
   }
 };
 
-HttpTestServer::HttpTestServer(Handler handler, std::string greeting) : state_(std::make_unique<State>()) {
+LoopbackServer::LoopbackServer(Handler handler, std::string greeting) : state_(std::make_unique<State>()) {
   state_->handler = std::move(handler);
   state_->greeting = std::move(greeting);
-  if (!net::MakeWakePair(&state_->wakeWait, &state_->wakeSignal)) Fail("HttpTestServer wake");
+  if (!net::MakeWakePair(&state_->wakeWait, &state_->wakeSignal)) Fail("LoopbackServer wake");
   state_->listenSocket = net::ListenOnLoopback(&state_->port);
-  if (state_->listenSocket == net::kNoSocket) Fail("HttpTestServer listen");
+  if (state_->listenSocket == net::kNoSocket) Fail("LoopbackServer listen");
   state_->acceptThread = std::thread([state = state_.get()] { state->AcceptLoop(); });
 }
 
-HttpTestServer::~HttpTestServer() {
+LoopbackServer::~LoopbackServer() {
   net::RaiseWake(state_->wakeSignal);
   state_->acceptThread.join();
   // The accept thread has ended, so no connection thread is added any more.
@@ -261,37 +261,22 @@ HttpTestServer::~HttpTestServer() {
   net::Close(state_->wakeSignal);
 }
 
-int HttpTestServer::Port() const { return state_->port; }
+int LoopbackServer::Port() const { return state_->port; }
 
-std::string HttpTestServer::Url(const std::string& path) const {
+std::string LoopbackServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(state_->port) + path;
 }
 
-std::vector<RecordedRequest> HttpTestServer::Requests() const {
+std::vector<RecordedRequest> LoopbackServer::Requests() const {
   std::lock_guard lock(state_->requestsMutex);
   return state_->requests;
 }
 
-std::size_t HttpTestServer::RequestCount() const {
+std::size_t LoopbackServer::RequestCount() const {
   std::lock_guard lock(state_->requestsMutex);
   return state_->requests.size();
 }
 
-int HttpTestServer::ConnectionCount() const { return state_->connections.load(); }
+int LoopbackServer::ConnectionCount() const { return state_->connections.load(); }
 
-UnansweredPort::UnansweredPort() {
-  // Room for one connection not yet accepted (a backlog of 0 still takes
-  // one); two more attempts fill it for good, and later ones get no answer.
-  listener_ = net::ListenOnLoopback(&port_, 0);
-  if (listener_ == net::kNoSocket) Fail("UnansweredPort listen");
-  for (int i = 0; i < 2; ++i) fillers_.push_back(net::StartConnecting(port_));
-}
-
-UnansweredPort::~UnansweredPort() {
-  for (const Socket filler : fillers_) {
-    if (filler != net::kNoSocket) net::Close(filler);
-  }
-  net::Close(listener_);
-}
-
-}  // namespace morvessa::testing
+}  // namespace morvessa::tools

@@ -6,7 +6,7 @@
 // "Connection: close" writes it itself, so malformed, truncated, stalled and
 // reset answers are as easy to produce as good ones.
 //
-//   HttpTestServer server([](const RecordedRequest& request) {
+//   LoopbackServer server([](const RecordedRequest& request) {
 //     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"};
 //   });
 //   ... fetch server.Url("/page") ...
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace morvessa::testing {
+namespace morvessa::tools {
 
 // One request as it arrived on the wire.
 struct RecordedRequest {
@@ -65,7 +65,7 @@ struct Reply {
   std::chrono::milliseconds repeatEvery{0};
 };
 
-class HttpTestServer {
+class LoopbackServer {
  public:
   // Called once per complete request, on a server thread; calls never
   // overlap, so a handler may keep simple state of its own.
@@ -76,13 +76,13 @@ class HttpTestServer {
   // is written to each connection as soon as it is accepted, and the
   // connection is then closed without reading a request (a plain-HTTP server
   // answering a TLS handshake with its error page, for example).
-  explicit HttpTestServer(Handler handler, std::string greeting = {});
+  explicit LoopbackServer(Handler handler, std::string greeting = {});
   // Stops accepting, ends stalls and delays, closes every connection and joins
   // the threads.
-  ~HttpTestServer();
+  ~LoopbackServer();
 
-  HttpTestServer(const HttpTestServer&) = delete;
-  HttpTestServer& operator=(const HttpTestServer&) = delete;
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int Port() const;
   // "http://127.0.0.1:" + port + path, e.g. Url("/a") .
@@ -99,21 +99,4 @@ class HttpTestServer {
   std::unique_ptr<State> state_;
 };
 
-// A port on 127.0.0.1 that takes no connection: its listening socket's
-// queue is kept full and nothing is accepted, so that a connection attempt
-// waits without an answer (a server that cannot be reached in time).
-class UnansweredPort {
- public:
-  UnansweredPort();
-  ~UnansweredPort();
-  UnansweredPort(const UnansweredPort&) = delete;
-  UnansweredPort& operator=(const UnansweredPort&) = delete;
-  int Port() const { return port_; }
-
- private:
-  std::intptr_t listener_;
-  std::vector<std::intptr_t> fillers_;
-  int port_ = 0;
-};
-
-}  // namespace morvessa::testing
+}  // namespace morvessa::tools

@@ -1,4 +1,4 @@
-#include "test_socket.h"
+#include "tools/loopback_server/loopback_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace morvessa::testing::net {
+namespace morvessa::tools::net {
 
 Socket ListenOnLoopback(int* port, int backlog) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -97,4 +97,4 @@ void Close(Socket socket) { close(static_cast<int>(socket)); }
 
 const char* LastErrorText() { return std::strerror(errno); }
 
-}  // namespace morvessa::testing::net
+}  // namespace morvessa::tools::net

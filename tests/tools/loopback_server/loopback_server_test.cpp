@@ -1,6 +1,6 @@
 // The scripted HTTP server that the fetch tests rely on, driven by a plain
 // socket client so that what it records and sends is checked byte for byte.
-#include "support/http_test_server.h"
+#include "tools/loopback_server/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace morvessa::testing {
+namespace morvessa::tools {
 namespace {
 
 // A blocking client socket connected to the server.
@@ -56,8 +56,8 @@ class RawClient {
   bool connected_ = false;
 };
 
-TEST(HttpTestServerTest, RecordsRequestAndSendsReplyBytesUnchanged) {
-  HttpTestServer server([](const RecordedRequest& request) {
+TEST(LoopbackServerTest, RecordsRequestAndSendsReplyBytesUnchanged) {
+  LoopbackServer server([](const RecordedRequest& request) {
     return Reply{"HTTP/1.1 200 OK\r\n\r\nbody for " + request.body};
   });
   RawClient client(server.Port());
@@ -75,8 +75,8 @@ TEST(HttpTestServerTest, RecordsRequestAndSendsReplyBytesUnchanged) {
   EXPECT_EQ(request.connection, 1);
 }
 
-TEST(HttpTestServerTest, ChunkedRequestBodyIsKeptRaw) {
-  HttpTestServer server([](const RecordedRequest&) { return Reply{"HTTP/1.1 204 No Content\r\n\r\n"}; });
+TEST(LoopbackServerTest, ChunkedRequestBodyIsKeptRaw) {
+  LoopbackServer server([](const RecordedRequest&) { return Reply{"HTTP/1.1 204 No Content\r\n\r\n"}; });
   RawClient client(server.Port());
   client.Send("PUT / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
   client.Receive(1000);
@@ -84,9 +84,9 @@ TEST(HttpTestServerTest, ChunkedRequestBodyIsKeptRaw) {
   EXPECT_EQ(server.Requests()[0].body, "3\r\nabc\r\n0\r\n\r\n");
 }
 
-TEST(HttpTestServerTest, KeepAliveServesTheNextRequestOnTheSameConnection) {
+TEST(LoopbackServerTest, KeepAliveServesTheNextRequestOnTheSameConnection) {
   int served = 0;
-  HttpTestServer server([&served](const RecordedRequest&) {
+  LoopbackServer server([&served](const RecordedRequest&) {
     ++served;
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n" + std::to_string(served), AfterReply::KeepAlive};
   });
@@ -99,8 +99,8 @@ TEST(HttpTestServerTest, KeepAliveServesTheNextRequestOnTheSameConnection) {
   EXPECT_EQ(server.Requests()[1].requestLine, "GET /2 HTTP/1.1");
 }
 
-TEST(HttpTestServerTest, ResetAbortsTheConnectionAfterThePartialReply) {
-  HttpTestServer server([](const RecordedRequest&) {
+TEST(LoopbackServerTest, ResetAbortsTheConnectionAfterThePartialReply) {
+  LoopbackServer server([](const RecordedRequest&) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", AfterReply::Reset};
   });
   RawClient client(server.Port());
@@ -111,10 +111,10 @@ TEST(HttpTestServerTest, ResetAbortsTheConnectionAfterThePartialReply) {
   EXPECT_LE(got.size(), 44u);  // data before a reset may be dropped
 }
 
-TEST(HttpTestServerTest, DestructionEndsAStall) {
+TEST(LoopbackServerTest, DestructionEndsAStall) {
   const auto start = std::chrono::steady_clock::now();
   {
-    HttpTestServer server([](const RecordedRequest&) { return Reply{"HTTP/1.1 200 OK\r\n", AfterReply::Stall}; });
+    LoopbackServer server([](const RecordedRequest&) { return Reply{"HTTP/1.1 200 OK\r\n", AfterReply::Stall}; });
     RawClient client(server.Port());
     client.Send("GET / HTTP/1.1\r\n\r\n");
     EXPECT_EQ(client.Receive(17), "HTTP/1.1 200 OK\r\n");
@@ -122,10 +122,10 @@ TEST(HttpTestServerTest, DestructionEndsAStall) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-TEST(HttpTestServerTest, DelayHoldsTheReplyBackUntilDestruction) {
+TEST(LoopbackServerTest, DelayHoldsTheReplyBackUntilDestruction) {
   const auto start = std::chrono::steady_clock::now();
   {
-    HttpTestServer server([](const RecordedRequest&) {
+    LoopbackServer server([](const RecordedRequest&) {
       return Reply{"HTTP/1.1 200 OK\r\n\r\n", AfterReply::Close, std::chrono::minutes(1)};
     });
     RawClient client(server.Port());
@@ -137,4 +137,4 @@ TEST(HttpTestServerTest, DelayHoldsTheReplyBackUntilDestruction) {
 }
 
 }  // namespace
-}  // namespace morvessa::testing
+}  // namespace morvessa::tools

@@ -1,5 +1,5 @@
 // The few socket operations the scripted HTTP server needs, one file per
-// platform (test_socket_posix.cpp, test_socket_win32.cpp), so that the
+// platform (loopback_socket_posix.cpp, loopback_socket_win32.cpp), so that the
 // server's logic is shared. Every socket is non-blocking; waits go through
 // WaitReady, which a wake signal can end early.
 #pragma once
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace morvessa::testing::net {
+namespace morvessa::tools::net {
 
 using Socket = std::intptr_t;
 inline constexpr Socket kNoSocket = -1;
@@ -56,4 +56,4 @@ void Close(Socket socket);
 // The text of the last socket error, for messages before aborting.
 const char* LastErrorText();
 
-}  // namespace morvessa::testing::net
+}  // namespace morvessa::tools::net
