@@ -1,10 +1,12 @@
-// A small HTTP server for tests and stand-in tools: it listens on 127.0.0.1
-// at a port the system picks, runs in its own threads from construction to
-// destruction, records every request it receives byte for byte, and answers
-// each one with exactly the bytes the owner's handler returns. Nothing is
-// added or corrected: a handler that wants a Content-Length, chunked coding or
-// "Connection: close" writes it itself, so malformed, truncated, stalled and
-// reset answers are as easy to produce as good ones.
+// The one local HTTP server of the project: the stand-in repair server, the
+// tests and the benchmarks all answer with it. It listens on 127.0.0.1, runs
+// in its own threads from construction to destruction (one per connection),
+// records every request it receives byte for byte, and answers each one with
+// exactly the bytes the owner's handler returns. Nothing is added or
+// corrected: a handler that wants a Content-Length, chunked coding or
+// "Connection: close" writes it itself (AnswerHead in http_answer.h writes
+// the usual ones), so malformed, truncated, stalled and reset answers are as
+// easy to produce as good ones.
 //
 //   LoopbackServer server([](const RecordedRequest& request) {
 //     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"};
@@ -12,7 +14,7 @@
 //   ... fetch server.Url("/page") ...
 //   EXPECT_EQ(server.Requests().at(0).requestLine, "GET /page HTTP/1.1");
 //
-// Free of any test framework, so that tool programs can link it too.
+// Free of any test framework, so that programs link it as well as tests.
 #pragma once
 
 #include <chrono>
@@ -63,6 +65,9 @@ struct Reply {
   // does not apply.
   std::string repeat{};
   std::chrono::milliseconds repeatEvery{0};
+  // When set: sent right after `bytes`, shared instead of copied, so that a
+  // page of many megabytes costs the server no copy per request.
+  std::shared_ptr<const std::string> sharedBody{};
 };
 
 class LoopbackServer {
@@ -71,12 +76,17 @@ class LoopbackServer {
   // overlap, so a handler may keep simple state of its own.
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
-  // Starts listening at once. Aborts the program when no socket can be
-  // opened, since no test can run without one. `greeting`, when not empty,
-  // is written to each connection as soon as it is accepted, and the
-  // connection is then closed without reading a request (a plain-HTTP server
-  // answering a TLS handshake with its error page, for example).
+  // Starts listening at once on a port the system picks. Aborts the program
+  // when no socket can be opened, since no test can run without one.
+  // `greeting`, when not empty, is written to each connection as soon as it
+  // is accepted, and the connection is then closed without reading a request
+  // (a plain-HTTP server answering a TLS handshake with its error page, for
+  // example).
   explicit LoopbackServer(Handler handler, std::string greeting = {});
+  // For programs: listens on `port` (0: a port the system picks). Null, with
+  // `error` saying which address could not be taken and why, when it fails
+  // (a port another program holds, say).
+  static std::unique_ptr<LoopbackServer> Listen(int port, Handler handler, std::string& error);
   // Stops accepting, ends stalls and delays, closes every connection and joins
   // the threads.
   ~LoopbackServer();
@@ -96,6 +106,7 @@ class LoopbackServer {
 
  private:
   struct State;
+  explicit LoopbackServer(std::unique_ptr<State> listening);
   std::unique_ptr<State> state_;
 };
 

@@ -12,9 +12,10 @@ namespace morvessa::tools::net {
 using Socket = std::intptr_t;
 inline constexpr Socket kNoSocket = -1;
 
-// A listening socket on 127.0.0.1 at a port the system picks (written to
-// `*port`) with room for `backlog` connections not yet accepted; kNoSocket
-// when none can be opened.
+// A listening socket on 127.0.0.1 at port `*port` (0: a port the system
+// picks; the port taken is written back to `*port`) with room for `backlog`
+// connections not yet accepted; kNoSocket when none can be opened
+// (LastErrorText then says why).
 Socket ListenOnLoopback(int* port, int backlog = 64);
 
 // Starts a connection to 127.0.0.1 at `port` without waiting for it;
