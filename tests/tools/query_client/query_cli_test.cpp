@@ -2,9 +2,12 @@
 // morvessa-demo-server, both run as processes. The server is started on a
 // port the system picks and reports every request target it receives, so a
 // test can tell what reached it and that a refused query sent nothing.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -439,6 +442,41 @@ TEST(DemoServerTest, ShippedSampleRecordsAreServed) {
   const ProcessResult result = RunQuery({"--server", server.Address(), "R2611020137", "135790"});
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("目前共有5条记录"), std::string::npos) << result.out;
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// Sends `request` to 127.0.0.1:`port` and reads the answer to the end of
+// the stream.
+std::string RawExchange(int port, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return answer;
+}
+
+// Requests that are not a query get a whole error answer that closes the
+// connection; a refused method is logged like a query.
+TEST(DemoServerTest, OtherRequestsGetAnErrorAnswer) {
+  DemoServer server(MORVESSA_SAMPLE_RECORDS);
+  ASSERT_FALSE(server.Address().empty());
+  const int port = std::stoi(server.Address().substr(server.Address().find(':') + 1));
+  EXPECT_EQ(RawExchange(port, "POST /x HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"),
+            "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain\r\nContent-Length: 19\r\n"
+            "Connection: close\r\n\r\nonly GET is served\n");
+  EXPECT_EQ(server.NextLine(), "POST /x -> refused");
+  EXPECT_EQ(RawExchange(port, "NONSENSE\r\n\r\n"),
+            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 17\r\n"
+            "Connection: close\r\n\r\nbad request line\n");
   EXPECT_EQ(server.Stop(), 0);
 }
 
