@@ -514,12 +514,15 @@ TEST_F(QueryTest, ServerThatCannotBeReachedIsTold) {
 
 // A server that answers every request "301" with its own URL as the target:
 // the run ends after ten requests with one message, whether the HTTP layer
-// follows the answers or the page fetch's own "301" rule does.
+// follows the answers or the page fetch's own "301" rule does. The answers
+// say that the connection closes, as it does: a client that sent its next
+// request on it before seeing the close would have that request drained
+// unrecorded and sent again, and the count would vary from run to run.
 TEST_F(QueryTest, RedirectLoopEndsAfterTenRequests) {
   LoopbackServer looping([](const RecordedRequest& request) {
     const std::string target = request.requestLine.substr(4, request.requestLine.rfind(' ') - 4);
     return Reply{"HTTP/1.1 301 Moved Permanently\r\nLocation: http://" + request.Header("Host") + target +
-                 "\r\nContent-Length: 0\r\n\r\n"};
+                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
   });
   const RepairRecord record = QueryCommand(window_, "127.0.0.1:" + std::to_string(looping.Port()));
   EXPECT_EQ(looping.RequestCount(), 10u);
