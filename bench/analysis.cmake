@@ -8,9 +8,8 @@ target_link_libraries(page_analysis_bench PRIVATE morvessa_bench_pages)
 
 add_executable(bench-write-page write_repair_page.cpp)
 target_link_libraries(bench-write-page PRIVATE morvessa_bench_pages)
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")  # sendfile as Linux has it
-  add_executable(bench-page-server page_server_posix.cpp)
-endif()
+add_executable(bench-page-server page_server_posix.cpp)
+target_link_libraries(bench-page-server PRIVATE morvessa_loopback_server)
 
 add_executable(bench-analyse-file analyse_page_file.cpp)
 target_link_libraries(bench-analyse-file PRIVATE morvessa_core)

@@ -6,7 +6,7 @@
 #  - the sample record, from the stand-in repair server (the URL is the one
 #    the client really sent, taken from the server's request log);
 #  - result pages of about 10 KB, 1 MB, 10 MB and 100 MB, from
-#    bench-page-server, which sends a prepared file from the page cache.
+#    bench-page-server, which reads a prepared file once and sends it from memory.
 #
 # Times by hyperfine (mean; the ratio is morvessa-query / curl); peak memory
 # (maximum resident set) by /usr/bin/time -v, the largest of three runs.

@@ -190,23 +190,25 @@ Text RegexObject::MatchText(int n, int& position, bool wantPosition) const {
   return text;
 }
 
+// Groups are read from the collection by number, without a match object for
+// each: a page's analysis reads two groups of every one of its matches.
 Text RegexObject::SubmatchText(int n, int k, int& position, bool wantPosition) const {
-  const auto& groups = state_->Groups(n);
+  const auto match = ZeroBased(n);
   const auto group = ZeroBased(k);
   std::optional<std::size_t> groupStart;
   Text text;
-  if (groups && group) {
-    text = FromEngine(groups->ItemView(*group));
-    if (wantPosition) groupStart = groups->FirstIndex(*group);
+  if (state_->matches && match && group) {
+    text = FromEngine(state_->matches->GroupView(*match, *group));
+    if (wantPosition) groupStart = state_->matches->GroupFirstIndex(*match, *group);
   }
   if (wantPosition) position = groupStart ? state_->BytePosition(*groupStart, text) : kNotFound;
   return text;
 }
 
 void RegexObject::AppendSubmatchText(int n, int k, Text& out) const {
-  const auto& groups = state_->Groups(n);
+  const auto match = ZeroBased(n);
   const auto group = ZeroBased(k);
-  if (groups && group) AppendFromEngine(groups->ItemView(*group), out);
+  if (state_->matches && match && group) AppendFromEngine(state_->matches->GroupView(*match, *group), out);
 }
 
 int RegexObject::SubmatchCount() const {

@@ -37,13 +37,13 @@ bool KeepEarlierVersion(const std::filesystem::path& path, int version, std::str
   const std::filesystem::path backup = WatchStateBackupPath(path, version);
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(backup, error))) return true;
-  return ReplaceFileAtomically(backup, bytes);
+  return platform::ReplaceFileAtomically(backup, bytes);
 }
 
 }  // namespace
 
 std::filesystem::path DefaultWatchStatePath() {
-  const std::filesystem::path directory = UserStateDirectory();
+  const std::filesystem::path directory = platform::UserStateDirectory();
   return directory.empty() ? directory : directory / "watch-state";
 }
 

@@ -3,16 +3,16 @@
 // Prints "listening on http://127.0.0.1:PORT", then the request line of each
 // request as it arrives; runs until SIGTERM or SIGINT.
 // Usage: e2e_slow_server --delay-ms N
-#include <signal.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "support/http_test_server.h"
 #include "textops/gbk.h"
 #include "tools/demo_server/repair_page.h"
+#include "tools/loopback_server/http_answer.h"
+#include "tools/loopback_server/loopback_server.h"
+#include "tools/loopback_server/stop_signals.h"
 
 int main(int argc, char** argv) {
   long delayMs = 0;
@@ -21,27 +21,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: e2e_slow_server --delay-ms N\n");
     return 2;
   }
-  // Signals are taken with sigwait below, not by the server's threads.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-
+  const morvessa::tools::StopSignals stop;
   const morvessa::tools::RepairRecord repair{
       "R2611020137", morvessa::Gbk("笔记本 MV-14S"), morvessa::Gbk("维修中"),
       {{"2026-11-02 09:41", morvessa::Gbk("已收到机器。")}}};
   const std::string page = morvessa::tools::BuildRepairPage(repair);
-  morvessa::testing::HttpTestServer server([&](const morvessa::testing::RecordedRequest& request) {
+  morvessa::tools::LoopbackServer server([&](const morvessa::tools::RecordedRequest& request) {
     std::printf("%s\n", request.requestLine.c_str());
     std::fflush(stdout);
-    return morvessa::testing::Reply{"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " +
-                                        std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page,
-                                    morvessa::testing::AfterReply::Close, std::chrono::milliseconds(delayMs)};
+    return morvessa::tools::Reply{morvessa::tools::AnswerHead(200, "text/html; charset=gb2312", page.size()) + page,
+                                  morvessa::tools::AfterReply::Close, std::chrono::milliseconds(delayMs)};
   });
   std::printf("listening on http://127.0.0.1:%d\n", server.Port());
   std::fflush(stdout);
-  int signal = 0;
-  sigwait(&stop, &signal);
+  stop.Wait();
   return 0;
 }

@@ -19,21 +19,21 @@
 
 #include "platform/http/http_session.h"
 #include "platform/regex/regex_engine.h"
-#include "support/http_test_server.h"
 #include "support/recording_query_view.h"
 #include "textops/gbk.h"
 #include "tools/demo_server/repair_page.h"
+#include "tools/loopback_server/loopback_server.h"
 
 namespace morvessa {
 namespace {
 
-using testing::HttpTestServer;
 using testing::Message;
-using testing::RecordedRequest;
 using testing::RecordingQueryView;
-using testing::AfterReply;
-using testing::Reply;
+using tools::AfterReply;
 using tools::BuildRepairPage;
+using tools::LoopbackServer;
+using tools::RecordedRequest;
+using tools::Reply;
 using PageRecord = tools::RepairRecord;
 
 // A record of three entries, as the server would send it.
@@ -111,7 +111,7 @@ class QueryTest : public ::testing::Test {
   Text page_;
   std::string statusLine_ = "HTTP/1.1 200 OK";
   std::chrono::milliseconds delay_{0};
-  HttpTestServer server_;
+  LoopbackServer server_;
   RecordingQueryView window_;
 };
 
@@ -498,7 +498,7 @@ TEST_F(QueryTest, AnswersWithoutRowsShowWhyAndClearTheEarlierSummary) {
 TEST_F(QueryTest, ServerThatCannotBeReachedIsTold) {
   int closedPort = 0;
   {
-    HttpTestServer gone([](const RecordedRequest&) { return Reply{}; });
+    LoopbackServer gone([](const RecordedRequest&) { return Reply{}; });
     closedPort = gone.Port();
   }
   ShowEarlierQuery();
@@ -514,12 +514,15 @@ TEST_F(QueryTest, ServerThatCannotBeReachedIsTold) {
 
 // A server that answers every request "301" with its own URL as the target:
 // the run ends after ten requests with one message, whether the HTTP layer
-// follows the answers or the page fetch's own "301" rule does.
+// follows the answers or the page fetch's own "301" rule does. The answers
+// say that the connection closes, as it does: a client that sent its next
+// request on it before seeing the close would have that request drained
+// unrecorded and sent again, and the count would vary from run to run.
 TEST_F(QueryTest, RedirectLoopEndsAfterTenRequests) {
-  HttpTestServer looping([](const RecordedRequest& request) {
+  LoopbackServer looping([](const RecordedRequest& request) {
     const std::string target = request.requestLine.substr(4, request.requestLine.rfind(' ') - 4);
     return Reply{"HTTP/1.1 301 Moved Permanently\r\nLocation: http://" + request.Header("Host") + target +
-                 "\r\nContent-Length: 0\r\n\r\n"};
+                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
   });
   const RepairRecord record = QueryCommand(window_, "127.0.0.1:" + std::to_string(looping.Port()));
   EXPECT_EQ(looping.RequestCount(), 10u);

@@ -17,23 +17,23 @@
 #include <vector>
 
 #include "query/query_command.h"
-#include "support/temp_directory.h"
-#include "support/http_test_server.h"
 #include "support/recording_query_view.h"
+#include "support/temp_directory.h"
 #include "textops/gbk.h"
+#include "tools/loopback_server/loopback_server.h"
 
 namespace morvessa {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HttpTestServer;
 using testing::Message;
 using testing::ReadFileBytes;
-using testing::RecordedRequest;
 using testing::RecordingQueryView;
-using testing::Reply;
 using testing::TestDirectory;
 using testing::WriteFileBytes;
+using tools::LoopbackServer;
+using tools::RecordedRequest;
+using tools::Reply;
 
 const Text kEmptyMessage = Gbk("LOT编号或电话后6位为空，下次无法自动查询");
 const Text kShortPhoneMessage = Gbk("电话后6位长度错误，下次无法自动查询");
@@ -293,7 +293,7 @@ TEST_F(SettingsTest, StartUpWithEmptyLotTicksAndQueryAsksForTheLot) {
 // Flag on: the box is ticked and the edit boxes are filled before the query
 // runs, and the query asks the server for the stored LOT and phone digits.
 TEST_F(SettingsTest, StartUpWithFlagOnFillsInputsAndRunsTheQuery) {
-  HttpTestServer server([](const RecordedRequest&) {
+  LoopbackServer server([](const RecordedRequest&) {
     const Text page = NotFoundAnswer();
     return Reply{"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: " +
                  std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page};

@@ -10,18 +10,19 @@
 #include <string>
 #include <thread>
 
-#include "support/http_test_server.h"
-#include "support/http_test_server_printers.h"
+#include "support/recorded_request_printer.h"
+#include "support/unanswered_port.h"
 #include "textops/gbk.h"
+#include "tools/loopback_server/loopback_server.h"
 #include "web/fetch_bounds.h"
 
 namespace morvessa {
 namespace {
 
-using morvessa::testing::AfterReply;
-using morvessa::testing::HttpTestServer;
-using morvessa::testing::RecordedRequest;
-using morvessa::testing::Reply;
+using morvessa::tools::AfterReply;
+using morvessa::tools::LoopbackServer;
+using morvessa::tools::RecordedRequest;
+using morvessa::tools::Reply;
 using morvessa::testing::UnansweredPort;
 using namespace std::chrono_literals;
 
@@ -43,10 +44,10 @@ Reply Answer(const std::string& statusLine, const std::string& headers, const st
 Reply Ok(const std::string& body, const std::string& headers = "") { return Answer("HTTP/1.1 200 OK", headers, body); }
 
 // A port on which nothing listens any more.
-int ClosedPort() { return HttpTestServer([](const RecordedRequest&) { return Reply{}; }).Port(); }
+int ClosedPort() { return LoopbackServer([](const RecordedRequest&) { return Reply{}; }).Port(); }
 
 TEST(FetchPageTest, EmptyBlockAndEmptyCookiesSendTheFourDefaultLinesInOrder) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok("page"); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok("page"); });
   const Text url = server.Url("/p?q=1");
   Text cookies;  // supplied and empty: no Cookie line, no stored cookies either
   Text headers;
@@ -65,7 +66,7 @@ TEST(FetchPageTest, EmptyBlockAndEmptyCookiesSendTheFourDefaultLinesInOrder) {
 }
 
 TEST(FetchPageTest, AgentAndDefaultHeaderRules) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok(""); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok(""); });
   const Text url = server.Url("/");
   const Text rest = "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded";
   const struct {
@@ -108,7 +109,7 @@ bool HeadLinesAreWhole(const RecordedRequest& request) {
 }
 
 TEST(FetchPageTest, TheAgentNameIsOneLine) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok(""); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok(""); });
   const struct {
     Text block;
     Text agentOnTheWire;
@@ -131,14 +132,14 @@ TEST(FetchPageTest, TheAgentNameIsOneLine) {
 }
 
 TEST(FetchPageTest, RequestTargetStaysAValidRequestLine) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok(""); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok(""); });
   FetchPageWithin(kQuick, server.Url("/a b\t?x=&y=\xC9\xF1"));
   ASSERT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(server.Requests()[0].requestLine, "GET /a%20b%09?x=&y=\xC9\xF1 HTTP/1.1");
 }
 
 TEST(FetchPageTest, BodyGoesWithEveryMethodButZero) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok(""); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok(""); });
   const Text postText = "a=1&b=\xC9\xF1";
   const struct {
     int method;
@@ -172,7 +173,7 @@ TEST(FetchPageTest, SetCookieLinesGiveTheirFirstItems) {
       {"Set-Cookie: a=1; Max-Age=0\r\nSet-Cookie: c=3\r\n", "a=1; "},  // no ";": an empty item
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) { return Ok("", c.headers); });
+    LoopbackServer server([&c](const RecordedRequest&) { return Ok("", c.headers); });
     Text responseCookies = "stale";
     FetchPageWithin(kQuick, server.Url("/"), {.responseCookies = &responseCookies});
     EXPECT_EQ(responseCookies, c.responseCookies) << c.headers;
@@ -190,7 +191,7 @@ TEST(FetchPageTest, LocationComesFromAnyLocationLineElseTheWholeBlock) {
       {"X-Other: 1\r\n", true, ""},
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) { return Answer("HTTP/1.1 302 Found", c.headers, ""); });
+    LoopbackServer server([&c](const RecordedRequest&) { return Answer("HTTP/1.1 302 Found", c.headers, ""); });
     Text location, responseHeaders;
     FetchPageWithin(kQuick, server.Url("/"),
                     {.location = &location, .noRedirect = true, .responseHeaders = &responseHeaders});
@@ -201,7 +202,7 @@ TEST(FetchPageTest, LocationComesFromAnyLocationLineElseTheWholeBlock) {
 
 TEST(FetchPageTest, MovedPermanentlyReFetchesAtTargetPlusOldPath) {
   std::string target;
-  HttpTestServer server([&target](const RecordedRequest& request) {
+  LoopbackServer server([&target](const RecordedRequest& request) {
     if (request.requestLine == "GET /old/p?q=1 HTTP/1.1") {
       return Answer("HTTP/1.1 301 Moved Permanently", "Location: " + target + "\r\n", "was here");
     }
@@ -235,7 +236,7 @@ TEST(FetchPageTest, OnlyAnHttp11MovedAnswerNamingATargetIsReFetched) {
       {"HTTP/1.1 301 Moved Permanently", false},  // without Location there is nowhere to go
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) {
+    LoopbackServer server([&c](const RecordedRequest&) {
       return Answer(c.statusLine, c.namesTarget ? "Location: http://127.0.0.1:1/elsewhere\r\n" : "", "body");
     });
     Text location, responseHeaders;
@@ -269,7 +270,7 @@ TEST(FetchPageTest, RedirectsShareOneBoundOfRequests) {
       {"re-fetch, growing", "/" + std::string(600, 'p'), true, true, 2, FailureKind::Network, "characters"},
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest& request) {
+    LoopbackServer server([&c](const RecordedRequest& request) {
       const std::string target = request.requestLine.substr(4, request.requestLine.rfind(' ') - 4);
       const std::string location = c.ownUrlAsTarget ? "http://" + request.Header("Host") + target
                                                     : "http://" + request.Header("Host");
@@ -308,7 +309,7 @@ TEST(FetchPageTest, RedirectsNoRequestMayFollowFailAndSayWhy) {
       {"re-fetch, too long", "HTTP/1.1 301 Moved Permanently", "http://127.0.0.1:1" + longPath, true, "characters"},
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) { return Answer(c.statusLine, "Location: " + c.location + "\r\n", ""); });
+    LoopbackServer server([&c](const RecordedRequest&) { return Answer(c.statusLine, "Location: " + c.location + "\r\n", ""); });
     FetchReport report;
     const Text page = FetchPageWithin(kQuick, server.Url("/start"), {.noRedirect = c.noRedirect}, &report);
     EXPECT_EQ(page, "") << c.name;
@@ -318,7 +319,7 @@ TEST(FetchPageTest, RedirectsNoRequestMayFollowFailAndSayWhy) {
     EXPECT_NE(report.failure->detail.find(c.detailHas), std::string::npos) << c.name << ": " << report.failure->detail;
   }
   // Nor is a first address of more than 2,083 characters requested.
-  HttpTestServer server([](const RecordedRequest&) { return Ok("x"); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok("x"); });
   FetchReport report;
   const Text url = server.Url("/");
   EXPECT_EQ(FetchPageWithin(kQuick, url + std::string(platform::kMaxUrlLength + 1 - url.size(), 'a'), {}, &report),
@@ -352,7 +353,7 @@ TEST(FetchPageTest, Utf8DecisionByBodyPositionOrHeaders) {
        gbkText},
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) { return Ok(c.body, c.headers); });
+    LoopbackServer server([&c](const RecordedRequest&) { return Ok(c.body, c.headers); });
     EXPECT_EQ(FetchPageWithin(kQuick, server.Url("/")), c.page) << c.name;
   }
 }
@@ -371,7 +372,7 @@ TEST(FetchPageTest, HeaderBlockOver4999BytesIsNotHandedBackButStillRead) {
       const std::size_t size = valueBytes / 3 + (name == 'a' ? valueBytes % 3 : 0);
       cookieLines += std::string("Set-Cookie: ") + name + "=" + std::string(size, name) + "; Path=/\r\n";
     }
-    HttpTestServer server([&](const RecordedRequest&) { return Ok("body", cookieLines); });
+    LoopbackServer server([&](const RecordedRequest&) { return Ok("body", cookieLines); });
     Text cookies, responseHeaders, responseCookies;
     FetchReport report;
     const Text page = FetchPageWithin(
@@ -392,7 +393,7 @@ TEST(FetchPageTest, HeaderBlockOver4999BytesIsNotHandedBackButStillRead) {
 }
 
 TEST(FetchPageTest, CookieMergingOnUsesTheCallersJarOnly) {
-  HttpTestServer server([](const RecordedRequest&) {
+  LoopbackServer server([](const RecordedRequest&) {
     return Ok("", "Set-Cookie: sid=2; Path=/\r\nSet-Cookie: theme=deleted; Path=/\r\n");
   });
   Text cookies = "sid=1; lang=en; theme=dark";
@@ -409,7 +410,7 @@ TEST(FetchPageTest, CookieMergingOnUsesTheCallersJarOnly) {
 }
 
 TEST(FetchPageTest, CookieMergingOffUsesTheProcessStore) {
-  HttpTestServer server([](const RecordedRequest& request) {
+  LoopbackServer server([](const RecordedRequest& request) {
     if (request.requestLine == "GET /set HTTP/1.1") return Ok("", "Set-Cookie: fetchStore=7; Path=/\r\n");
     return Ok("");
   });
@@ -483,7 +484,7 @@ TEST(FetchPageTest, StalledOrBrokenServerGivesWhatArrivedAndWhy) {
       {"whole", Reply{"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc"}, "abc", true, std::nullopt},
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
+    LoopbackServer server([&c](const RecordedRequest&) { return c.reply; });
     Text responseHeaders;
     FetchReport report;
     const auto start = std::chrono::steady_clock::now();
@@ -494,7 +495,7 @@ TEST(FetchPageTest, StalledOrBrokenServerGivesWhatArrivedAndWhy) {
     EXPECT_EQ(report.failure ? std::optional(report.failure->kind) : std::nullopt, c.kind) << c.name;
   }
   // A reset in the middle of the body: no crash, at most what was sent.
-  HttpTestServer resetting([](const RecordedRequest&) {
+  LoopbackServer resetting([](const RecordedRequest&) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Reset};
   });
   FetchReport report;
@@ -516,7 +517,7 @@ TEST(FetchPageTest, BodiesOfAnySizeArriveWhole) {
       {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2DC6C0\r\n" + body + "\r\n0\r\n\r\n"},
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) { return Reply{c.answer}; });
+    LoopbackServer server([&c](const RecordedRequest&) { return Reply{c.answer}; });
     FetchReport report;
     const Text page = FetchPageWithin(kQuick, server.Url("/"), {}, &report);
     EXPECT_EQ(page.size(), body.size()) << c.name;
@@ -537,15 +538,15 @@ TEST(FetchPageTest, TimeLimitEndsEveryPhase) {
   bounds.timeouts = {5000ms, 5000ms};
   UnansweredPort unanswered;
   // Reads a TLS handshake as the start of a request that never ends.
-  HttpTestServer silent([](const RecordedRequest&) { return Reply{"", AfterReply::Stall}; });
+  LoopbackServer silent([](const RecordedRequest&) { return Reply{"", AfterReply::Stall}; });
   const std::string silentSecure = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/";
-  HttpTestServer dripInHeaders([](const RecordedRequest&) {
+  LoopbackServer dripInHeaders([](const RecordedRequest&) {
     return Reply{"HTTP/1.1 200 OK\r\nX-Drip: ", AfterReply::Close, 0ms, "x", 200ms};
   });
-  HttpTestServer dripInBody([](const RecordedRequest&) {
+  LoopbackServer dripInBody([](const RecordedRequest&) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", AfterReply::Close, 0ms, "x", 200ms};
   });
-  HttpTestServer toSilentSecure([&silentSecure](const RecordedRequest&) {
+  LoopbackServer toSilentSecure([&silentSecure](const RecordedRequest&) {
     return Answer("HTTP/1.1 302 Found", "Location: " + silentSecure + "\r\n", "");
   });
   const struct {
@@ -570,7 +571,7 @@ TEST(FetchPageTest, TimeLimitEndsEveryPhase) {
 
   // Slow "301" answers: the limit covers the whole chain, not each request.
   std::string target;
-  HttpTestServer moving([&target](const RecordedRequest&) {
+  LoopbackServer moving([&target](const RecordedRequest&) {
     return Reply{"HTTP/1.1 301 Moved Permanently\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n",
                  AfterReply::Close, 300ms};
   });
@@ -602,7 +603,7 @@ TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
   std::string manyHeaderLines;  // about 200 KB in lines of 100 bytes
   for (int i = 0; i < 2000; ++i) manyHeaderLines += "X-Line-" + std::to_string(10000 + i) + ": " + std::string(83, 'h') + "\r\n";
   const auto serving = [](Reply reply) {
-    return std::make_unique<HttpTestServer>([reply](const RecordedRequest&) { return reply; });
+    return std::make_unique<LoopbackServer>([reply](const RecordedRequest&) { return reply; });
   };
   const auto silent = serving(Reply{"", AfterReply::Stall});
   const auto resetInBody = serving(Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Reset});
@@ -613,7 +614,7 @@ TEST(FetchPageTest, EachFailureGetsTheSameKindOnEveryBackend) {
   const auto oneLongLine =
       serving(Reply{"HTTP/1.1 200 OK\r\nX-Long: " + std::string(200 * 1024, 'h') + "\r\nContent-Length: 2\r\n\r\nok"});
   // Answers a TLS handshake with plain text, as a plain-HTTP server would.
-  HttpTestServer plainToTls([](const RecordedRequest&) { return Reply{}; },
+  LoopbackServer plainToTls([](const RecordedRequest&) { return Reply{}; },
                             "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   const struct {
     const char* name;
@@ -670,7 +671,7 @@ TEST(FetchPageTest, SizeBoundEndsAnEndlessOrTooLongBody) {
       {"exactly at the bound", Reply{"HTTP/1.1 200 OK\r\n\r\n" + std::string(1 << 20, 'z')}, false},
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
+    LoopbackServer server([&c](const RecordedRequest&) { return c.reply; });
     FetchReport report;
     const Text page = FetchPageWithin(bounds, server.Url("/"), {}, &report);
     EXPECT_EQ(page.size(), c.tooLarge ? 0u : bounds.maxAnswerBytes) << c.name;
@@ -681,7 +682,7 @@ TEST(FetchPageTest, SizeBoundEndsAnEndlessOrTooLongBody) {
 }
 
 TEST(FetchPageTest, CancelFromAnotherThreadEndsAStalledFetch) {
-  HttpTestServer server([](const RecordedRequest&) {
+  LoopbackServer server([](const RecordedRequest&) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall};
   });
   CancelToken token;
@@ -711,7 +712,7 @@ TEST(FetchPageTest, SecureUrlsUseTls) {
   // limit ends the fetch where the HTTP library would wait on.
   FetchBounds bounds = kQuick;
   bounds.timeLimit = 1500ms;
-  HttpTestServer server([](const RecordedRequest&) { return Ok("plain"); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok("plain"); });
   const Text port = std::to_string(server.Port());
   for (const Text scheme : {"https", "HTTPS"}) {
     Text responseHeaders;
@@ -723,7 +724,7 @@ TEST(FetchPageTest, SecureUrlsUseTls) {
 }
 
 TEST(FetchPageTest, SuppliedProxySendsPlainHttpThroughIt) {
-  HttpTestServer proxy([](const RecordedRequest&) { return Ok("via proxy"); });
+  LoopbackServer proxy([](const RecordedRequest&) { return Ok("via proxy"); });
   const Text proxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
   EXPECT_EQ(FetchPageWithin(kQuick, "http://origin.invalid/p", {.proxy = &proxyAddress}),
             "via proxy");
@@ -732,7 +733,7 @@ TEST(FetchPageTest, SuppliedProxySendsPlainHttpThroughIt) {
             kWinInet ? "GET http://origin.invalid:80/p HTTP/1.1" : "GET http://origin.invalid/p HTTP/1.1");
 
   // Supplied but empty: the list "http=" names no proxy, so the request goes direct.
-  HttpTestServer direct([](const RecordedRequest&) { return Ok("direct"); });
+  LoopbackServer direct([](const RecordedRequest&) { return Ok("direct"); });
   const Text empty;
   EXPECT_EQ(FetchPageWithin(kQuick, direct.Url("/"), {.proxy = &empty}),
             "direct");

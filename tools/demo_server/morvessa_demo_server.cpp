@@ -5,7 +5,6 @@
 // It prints "listening on http://127.0.0.1:PORT" first, then one line per
 // request: the method, the request target as it arrived (bytes that are not
 // printable ASCII as %XX) and what was answered. SIGINT or SIGTERM stop it.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,29 +14,19 @@
 
 #include "query/query_command.h"
 #include "textops/text.h"
-#include "tools/demo_server/loopback_listener.h"
 #include "tools/demo_server/query_string.h"
 #include "tools/demo_server/repair_page.h"
 #include "tools/demo_server/repair_records.h"
+#include "tools/loopback_server/http_answer.h"
+#include "tools/loopback_server/loopback_server.h"
+#include "tools/loopback_server/stop_signals.h"
 
 namespace {
 
 using morvessa::EqualsIgnoringAsciiCase;
-using morvessa::tools::HttpAnswer;
+using morvessa::tools::RecordedRequest;
 using morvessa::tools::RepairRecords;
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void RequestStop(int) { stopRequested = 1; }
-
-// Installed without SA_RESTART, so that a wait is interrupted at once.
-void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
+using morvessa::tools::Reply;
 
 const char kHelp[] = R"(Usage: morvessa-demo-server [--port N] [--records FILE]
 
@@ -120,6 +109,39 @@ class RecordsSource {
   RepairRecords records_;
 };
 
+// A whole answer that closes the connection after it.
+Reply Answer(int status, const char* contentType, const std::string& body) {
+  return Reply{morvessa::tools::AnswerHead(status, contentType, body.size()) + body};
+}
+
+// The answer to one request, and the line that says what it was.
+Reply Serve(RecordsSource& records, const RecordedRequest& request) {
+  // "METHOD TARGET VERSION" on the first line.
+  const std::string& requestLine = request.requestLine;
+  const auto firstBlank = requestLine.find(' ');
+  const auto lastBlank = requestLine.rfind(' ');
+  if (firstBlank == std::string::npos || lastBlank == firstBlank) {
+    return Answer(400, "text/plain", "bad request line\n");
+  }
+  const std::string method = requestLine.substr(0, firstBlank);
+  const std::string target = requestLine.substr(firstBlank + 1, lastBlank - firstBlank - 1);
+  Reply reply;
+  const char* outcome = "not found";
+  if (method != "GET") {
+    reply = Answer(405, "text/plain", "only GET is served\n");
+    outcome = "refused";
+  } else if (const auto* record = FindRecord(records.Current(), target)) {
+    reply = Answer(200, "text/html; charset=gb2312", morvessa::tools::BuildRepairPage(*record));
+    outcome = "found";
+  } else {
+    reply = Answer(200, "text/html; charset=gb2312", morvessa::NotFoundAnswer());
+  }
+  std::printf("%s %s -> %s\n", morvessa::tools::PrintableBytes(method).c_str(),
+              morvessa::tools::PrintableBytes(target).c_str(), outcome);
+  std::fflush(stdout);
+  return reply;
+}
+
 bool ParsePort(const std::string& text, int& port) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   port = std::atoi(text.c_str());
@@ -155,34 +177,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  InstallStopHandlers();
-  morvessa::tools::LoopbackListener listener;
+  // The repairs are counted before the server's threads start, which read
+  // the records from then on (one request at a time).
+  const std::size_t repairCount = records.Current().size();
+  const morvessa::tools::StopSignals stop;
   std::string error;
-  if (!listener.Open(port, error)) {
+  const auto server = morvessa::tools::LoopbackServer::Listen(
+      port, [&records](const RecordedRequest& request) { return Serve(records, request); }, error);
+  if (!server) {
     std::fprintf(stderr, "morvessa-demo-server: %s\n", error.c_str());
     return 1;
   }
-  std::printf("listening on http://127.0.0.1:%d (%zu repairs)\n", listener.Port(), records.Current().size());
+  std::printf("listening on http://127.0.0.1:%d (%zu repairs)\n", server->Port(), repairCount);
   std::fflush(stdout);
-
-  listener.Serve(
-      [&records](const std::string& method, const std::string& target) {
-        HttpAnswer answer{200, "text/html; charset=gb2312", {}};
-        const char* outcome = "not found";
-        if (method != "GET") {
-          answer = {405, "text/plain", "only GET is served\n"};
-          outcome = "refused";
-        } else if (const auto* record = FindRecord(records.Current(), target)) {
-          answer.body = morvessa::tools::BuildRepairPage(*record);
-          outcome = "found";
-        } else {
-          answer.body = morvessa::NotFoundAnswer();
-        }
-        std::printf("%s %s -> %s\n", morvessa::tools::PrintableBytes(method).c_str(),
-                    morvessa::tools::PrintableBytes(target).c_str(), outcome);
-        std::fflush(stdout);
-        return answer;
-      },
-      stopRequested);
+  stop.Wait();
   return 0;
 }

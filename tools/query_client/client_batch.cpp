@@ -88,10 +88,10 @@ bool ParseBatchFile(std::string_view bytes, BatchFile& file, std::string& error)
 }
 
 int RunBatch(const BatchRun& run, const std::filesystem::path& path, ClientOutput& output) {
-  const LoadedProfileFile loaded = LoadProfileFile(path, kBatchByteLimit);
-  if (loaded.state != ProfileFileState::Readable) {
+  const platform::LoadedProfileFile loaded = platform::LoadProfileFile(path, kBatchByteLimit);
+  if (loaded.state != platform::ProfileFileState::Readable) {
     output.Err("morvessa-query: the batch file " + PathToUtf8(path) +
-               (loaded.state == ProfileFileState::Missing ? " does not exist"
+               (loaded.state == platform::ProfileFileState::Missing ? " does not exist"
                                                           : " is not a readable text file of at most 16 MiB") +
                "; nothing was sent\n");
     return kInputRefused;

@@ -62,16 +62,23 @@ std::u16string IcuToUtf16(CodePage codePage, std::string_view input) {
 
 // Markup is mostly ASCII: widens the leading run of bytes below 0x80 of
 // `bytes` into `out` and returns its length (0 when the first byte is 0x80
-// or more). Blocks of sixteen bytes are checked and widened whole, loops of
-// a fixed length that the compiler turns into vector instructions.
+// or more). Blocks of sixteen bytes are checked as two 64-bit words and
+// widened whole. Each block is copied into a local array first: as far as
+// the compiler knows, `out` may overlap `bytes` (unsigned char may alias
+// anything), and only a widening from a local array becomes the few vector
+// instructions it takes; from `bytes` itself it stays a loop of sixteen
+// steps.
 std::size_t WidenAsciiRun(const unsigned char* bytes, std::size_t size, char16_t* out) {
   constexpr std::size_t kBlock = 16;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   std::size_t i = 0;
   while (i + kBlock <= size) {
-    unsigned char high = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) high |= bytes[i + k];
-    if (high >= 0x80) break;
-    for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = bytes[i + k];
+    unsigned char block[kBlock];
+    std::memcpy(block, bytes + i, kBlock);
+    std::uint64_t words[2];
+    std::memcpy(words, block, kBlock);
+    if (((words[0] | words[1]) & kHighBits) != 0) break;
+    for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = block[k];
     i += kBlock;
   }
   for (; i < size && bytes[i] < 0x80; ++i) out[i] = bytes[i];

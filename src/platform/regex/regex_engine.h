@@ -104,6 +104,13 @@ class RegexMatchCollection {
   int Count() const;
   // Match `index` (0-based); std::nullopt when it is out of range.
   std::optional<RegexMatch> Item(int index) const;
+  // Item(match)->SubMatches().ItemView(group) and .FirstIndex(group), without
+  // making the match and group objects (each holds a share of the scan):
+  // for callers that read the groups of thousands of matches. Empty, or
+  // std::nullopt, also when `match` is out of range. (An addition of this
+  // layer.)
+  std::u16string_view GroupView(int match, int group) const;
+  std::optional<std::size_t> GroupFirstIndex(int match, int group) const;
 
  private:
   std::shared_ptr<const ScanResult> scan_;

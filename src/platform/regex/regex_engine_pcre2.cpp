@@ -18,6 +18,23 @@ int ClampToInt(std::size_t value) { return value > INT_MAX ? INT_MAX : static_ca
 
 bool InRange(int index, std::size_t count) { return index >= 0 && static_cast<std::size_t>(index) < count; }
 
+// Where group `group` (0-based) of match `match` starts, in code units;
+// std::nullopt when the group is out of range or took no part.
+std::optional<std::size_t> GroupStart(const ScanResult& scan, std::size_t match, int group) {
+  if (!InRange(group, scan.groupCount)) return std::nullopt;
+  const std::size_t start = scan.Start(match, static_cast<std::size_t>(group) + 1);
+  if (start == kUnsetOffset) return std::nullopt;
+  return start;
+}
+
+// The text of that group as a view of the subject; empty when GroupStart
+// has none.
+std::u16string_view GroupText(const ScanResult& scan, std::size_t match, int group) {
+  const auto start = GroupStart(scan, match, group);
+  if (!start) return {};
+  return std::u16string_view(scan.subject).substr(*start, scan.End(match, static_cast<std::size_t>(group) + 1) - *start);
+}
+
 }  // namespace
 
 // --- groups -------------------------------------------------------------------
@@ -36,20 +53,9 @@ std::optional<GroupValue> RegexSubMatches::Item(int index) const {
   return GroupValue{scan_->subject.substr(start, end - start)};
 }
 
-std::u16string_view RegexSubMatches::ItemView(int index) const {
-  if (!InRange(index, scan_->groupCount)) return {};
-  const std::size_t pair = static_cast<std::size_t>(index) + 1;
-  const std::size_t start = scan_->Start(match_, pair);
-  if (start == kUnsetOffset) return {};
-  return std::u16string_view(scan_->subject).substr(start, scan_->End(match_, pair) - start);
-}
+std::u16string_view RegexSubMatches::ItemView(int index) const { return GroupText(*scan_, match_, index); }
 
-std::optional<std::size_t> RegexSubMatches::FirstIndex(int index) const {
-  if (!InRange(index, scan_->groupCount)) return std::nullopt;
-  const std::size_t start = scan_->Start(match_, static_cast<std::size_t>(index) + 1);
-  if (start == kUnsetOffset) return std::nullopt;
-  return start;
-}
+std::optional<std::size_t> RegexSubMatches::FirstIndex(int index) const { return GroupStart(*scan_, match_, index); }
 
 // --- matches ------------------------------------------------------------------
 
@@ -71,6 +77,16 @@ int RegexMatchCollection::Count() const { return ClampToInt(scan_->MatchCount())
 std::optional<RegexMatch> RegexMatchCollection::Item(int index) const {
   if (!InRange(index, scan_->MatchCount())) return std::nullopt;
   return RegexMatch(scan_, static_cast<std::size_t>(index));
+}
+
+std::u16string_view RegexMatchCollection::GroupView(int match, int group) const {
+  if (match < 0 || !scan_->HasMatch(static_cast<std::size_t>(match))) return {};
+  return GroupText(*scan_, static_cast<std::size_t>(match), group);
+}
+
+std::optional<std::size_t> RegexMatchCollection::GroupFirstIndex(int match, int group) const {
+  if (match < 0 || !scan_->HasMatch(static_cast<std::size_t>(match))) return std::nullopt;
+  return GroupStart(*scan_, static_cast<std::size_t>(match), group);
 }
 
 // --- engine -------------------------------------------------------------------

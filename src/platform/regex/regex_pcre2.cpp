@@ -83,14 +83,15 @@ bool IsTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 
 // True when the subject holds a surrogate unit.
 bool ContainsSurrogate(std::u16string_view subject) {
-  // A surrogate is a unit whose top five bits are 11011. Blocks of sixteen
-  // units are checked whole, a loop of a fixed length that the compiler turns
-  // into vector instructions.
-  constexpr std::size_t kBlock = 16;
+  // A surrogate is a unit whose top five bits are 11011. Blocks of 64 units
+  // are checked whole, a loop of a fixed length that the compiler turns into
+  // vector compares; the flags, as wide as a unit, are gathered into one
+  // value once per block.
+  constexpr std::size_t kBlock = 64;
   std::size_t i = 0;
   for (; i + kBlock <= subject.size(); i += kBlock) {
-    unsigned found = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) found |= (subject[i + k] & 0xF800) == 0xD800 ? 1u : 0u;
+    std::uint16_t found = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) found |= (subject[i + k] & 0xF800) == 0xD800 ? 0xFFFF : 0;
     if (found != 0) return true;
   }
   for (; i < subject.size(); ++i) {
@@ -110,13 +111,18 @@ std::size_t CharacterLength(std::u16string_view subject, std::size_t at) {
 
 class CompiledPattern {
  public:
-  CompiledPattern(Code code, MatchContext matchContext, JitStack jitStack)
-      : code_(std::move(code)), matchContext_(std::move(matchContext)), jitStack_(std::move(jitStack)) {}
+  CompiledPattern(Code code, bool jitCompiled, MatchContext matchContext, JitStack jitStack)
+      : code_(std::move(code)),
+        jitCompiled_(jitCompiled),
+        matchContext_(std::move(matchContext)),
+        jitStack_(std::move(jitStack)) {}
   const pcre2_code* Code16() const { return code_.get(); }
+  bool JitCompiled() const { return jitCompiled_; }
   pcre2_match_context* MatchContext16() const { return matchContext_.get(); }
 
  private:
   Code code_;
+  bool jitCompiled_;
   MatchContext matchContext_;
   JitStack jitStack_;  // referenced by matchContext_, so it must outlive its uses
 };
@@ -137,9 +143,8 @@ CompiledPatternPtr CompilePattern(std::u16string_view pattern, bool ignoreCase, 
   if (!code) return nullptr;
   // pcre2_match runs the interpreter for a pattern without JIT code, also
   // when JIT compilation is unavailable or fails.
-  if (runner == PatternRunner::Fastest && !translated.interpreterOnly) {
-    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-  }
+  const bool jitCompiled = runner == PatternRunner::Fastest && !translated.interpreterOnly &&
+                           pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0;
 
   MatchContext matchContext(pcre2_match_context_create(nullptr));
   if (!matchContext) return nullptr;
@@ -147,7 +152,8 @@ CompiledPatternPtr CompilePattern(std::u16string_view pattern, bool ignoreCase, 
   pcre2_set_heap_limit(matchContext.get(), kHeapLimitKibibytes);
   JitStack jitStack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
   if (jitStack) pcre2_jit_stack_assign(matchContext.get(), nullptr, jitStack.get());
-  return CompiledPatternPtr(new CompiledPattern(std::move(code), std::move(matchContext), std::move(jitStack)));
+  return CompiledPatternPtr(
+      new CompiledPattern(std::move(code), jitCompiled, std::move(matchContext), std::move(jitStack)));
 }
 
 std::size_t GroupCount(const CompiledPattern& pattern) {
@@ -170,10 +176,14 @@ std::optional<MatchOffsets> ScanMatches(const CompiledPattern& pattern, std::u16
   // converted from code page 936 is one), and this plain loop tells so much
   // faster than PCRE2's own check.
   std::uint32_t options = ContainsSurrogate(subject) ? 0 : PCRE2_NO_UTF_CHECK;
+  // Once the subject is known to be valid, JIT code is called directly:
+  // pcre2_match would only check again, on every match of a page, what is
+  // checked already.
   std::size_t from = 0;
   while (from <= subject.size()) {
-    const int rc = pcre2_match(pattern.Code16(), Units(subject), subject.size(), from, options, matchData.get(),
-                               pattern.MatchContext16());
+    const bool direct = pattern.JitCompiled() && (options & PCRE2_NO_UTF_CHECK) != 0;
+    const int rc = (direct ? pcre2_jit_match : pcre2_match)(pattern.Code16(), Units(subject), subject.size(), from,
+                                                            options, matchData.get(), pattern.MatchContext16());
     options |= PCRE2_NO_UTF_CHECK;
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) return std::nullopt;  // invalid UTF-16, match/heap/JIT-stack limit, out of memory

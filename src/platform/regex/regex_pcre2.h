@@ -63,6 +63,9 @@ struct ScanResult {
 
   std::size_t PairsPerMatch() const { return groupCount + 1; }
   std::size_t MatchCount() const { return offsets.size() / (2 * PairsPerMatch()); }
+  // Whether match `match` (0-based) exists: MatchCount() without its
+  // division, for the reads of every group of every match.
+  bool HasMatch(std::size_t match) const { return (match + 1) * 2 * PairsPerMatch() <= offsets.size(); }
   // Start (or end) of pair `pair` of match `match`: 0 is the whole match,
   // then the groups.
   std::size_t Start(std::size_t match, std::size_t pair) const {

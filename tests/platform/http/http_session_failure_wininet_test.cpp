@@ -8,15 +8,15 @@
 #include <thread>
 
 #include "platform/http/http_session.h"
-#include "support/http_test_server.h"
+#include "tools/loopback_server/loopback_server.h"
 
 namespace morvessa::platform {
 namespace {
 
-using morvessa::testing::AfterReply;
-using morvessa::testing::HttpTestServer;
-using morvessa::testing::RecordedRequest;
-using morvessa::testing::Reply;
+using morvessa::tools::AfterReply;
+using morvessa::tools::LoopbackServer;
+using morvessa::tools::RecordedRequest;
+using morvessa::tools::Reply;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -66,7 +66,7 @@ TEST(HttpSessionFailureTest, EachFailureKeepsItsKindAndAGoodAnswerNone) {
       {"closed without answering", Reply{""}, false, FailureKind::Network},
   };
   for (const auto& c : cases) {
-    HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
+    LoopbackServer server([&c](const RecordedRequest&) { return c.reply; });
     const Outcome outcome = Fetch(server.Port(), kShort);
     EXPECT_EQ(outcome.sent, c.sent) << c.name;
     ASSERT_EQ(outcome.failure.has_value(), c.kind.has_value()) << c.name;
@@ -79,7 +79,7 @@ TEST(HttpSessionFailureTest, EachFailureKeepsItsKindAndAGoodAnswerNone) {
 TEST(HttpSessionFailureTest, RefusedConnectionSaysSoWithWinInetsCodeAndText) {
   int closedPort = 0;
   {
-    HttpTestServer server([](const RecordedRequest&) { return Reply{}; });
+    LoopbackServer server([](const RecordedRequest&) { return Reply{}; });
     closedPort = server.Port();
   }
   const Outcome outcome = Fetch(closedPort, kShort);
@@ -91,7 +91,7 @@ TEST(HttpSessionFailureTest, RefusedConnectionSaysSoWithWinInetsCodeAndText) {
 }
 
 TEST(HttpSessionFailureTest, DeadlineEndsAStalledBodyLongBeforeTheIdleLimit) {
-  HttpTestServer server(
+  LoopbackServer server(
       [](const RecordedRequest&) { return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall}; });
   RequestControl control;
   control.deadline = Clock::now() + 700ms;
@@ -103,7 +103,7 @@ TEST(HttpSessionFailureTest, DeadlineEndsAStalledBodyLongBeforeTheIdleLimit) {
 }
 
 TEST(HttpSessionFailureTest, CancelTokenEndsTheTransferAsCancelled) {
-  HttpTestServer server(
+  LoopbackServer server(
       [](const RecordedRequest&) { return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall}; });
   CancelToken cancel;
   std::thread canceller([&cancel] {

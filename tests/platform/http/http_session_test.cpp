@@ -9,15 +9,16 @@
 #include <string>
 #include <thread>
 
-#include "support/http_test_server.h"
+#include "support/unanswered_port.h"
+#include "tools/loopback_server/loopback_server.h"
 
 namespace morvessa::platform {
 namespace {
 
-using morvessa::testing::AfterReply;
-using morvessa::testing::HttpTestServer;
-using morvessa::testing::RecordedRequest;
-using morvessa::testing::Reply;
+using morvessa::tools::AfterReply;
+using morvessa::tools::LoopbackServer;
+using morvessa::tools::RecordedRequest;
+using morvessa::tools::Reply;
 using morvessa::testing::UnansweredPort;
 using namespace std::chrono_literals;
 
@@ -85,7 +86,7 @@ Reply Ok(const std::string& body, const std::string& extraHeaders = "") {
 }
 
 TEST(HttpSessionTest, RequestGoesOutWithAgentHeaderBlockAndBody) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok("done"); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok("done"); });
   RequestPlan plan;
   plan.verb = "POST";
   plan.objectName = "/form a?x=&y=\xC9\xF1";
@@ -110,7 +111,7 @@ TEST(HttpSessionTest, RequestGoesOutWithAgentHeaderBlockAndBody) {
 }
 
 TEST(HttpSessionTest, AgentNameEndsAtItsFirstLineBreak) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok(""); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok(""); });
   for (const std::string agent : {"A/1\nX-Evil: 1", "A/1\rX-Evil: 1", "A/1\r\nX-Evil: 1"}) {
     RequestPlan plan;
     plan.agent = agent;
@@ -122,7 +123,7 @@ TEST(HttpSessionTest, AgentNameEndsAtItsFirstLineBreak) {
 }
 
 TEST(HttpSessionTest, GetWithABodySendsTheBodyUnderTheGetVerb) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok(""); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok(""); });
   RequestPlan plan;
   plan.body = Bytes(std::string("a\0b", 3));
   Perform(server.Port(), plan);
@@ -133,7 +134,7 @@ TEST(HttpSessionTest, GetWithABodySendsTheBodyUnderTheGetVerb) {
 
 TEST(HttpSessionTest, ChunkedBodyArrivesInPiecesAndHeaderBlockIsRaw) {
   const std::string body(3000, 'x');
-  HttpTestServer server([&body](const RecordedRequest&) {
+  LoopbackServer server([&body](const RecordedRequest&) {
     return Reply{"HTTP/1.1 200 OK\nTransfer-Encoding: chunked\r\nX-A:  1\r\n\r\n" "7D0\r\n" + body.substr(0, 2000) +
                  "\r\n3E8\r\n" + body.substr(2000) + "\r\n0\r\nX-Trailer: t\r\n\r\n"};
   });
@@ -148,12 +149,12 @@ TEST(HttpSessionTest, ChunkedBodyArrivesInPiecesAndHeaderBlockIsRaw) {
 
 TEST(HttpSessionTest, CompressedBodyIsDeliveredAsItCame) {
   const std::string gzipped("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\x01\x00\x00", 13);
-  HttpTestServer server([&gzipped](const RecordedRequest&) { return Ok(gzipped, "Content-Encoding: gzip\r\n"); });
+  LoopbackServer server([&gzipped](const RecordedRequest&) { return Ok(gzipped, "Content-Encoding: gzip\r\n"); });
   EXPECT_EQ(Perform(server.Port(), {}).body, gzipped);
 }
 
 TEST(HttpSessionTest, HeaderQueryNeedsRoomForTheBlockAndItsNul) {
-  HttpTestServer server([](const RecordedRequest&) { return Ok("b"); });
+  LoopbackServer server([](const RecordedRequest&) { return Ok("b"); });
   auto session = HttpSession::Open("a", std::nullopt, kShortTimeouts);
   auto connection = session->Connect("127.0.0.1", server.Port());
   auto request = connection->OpenRequest("GET", "/", "HTTP/1.1", kPlainFlags);
@@ -174,7 +175,7 @@ TEST(HttpSessionTest, HeaderQueryNeedsRoomForTheBlockAndItsNul) {
 }
 
 TEST(HttpSessionTest, RedirectsAreFollowedUnlessTheRequestSaysNot) {
-  HttpTestServer server([](const RecordedRequest& request) {
+  LoopbackServer server([](const RecordedRequest& request) {
     if (request.requestLine == "GET /start HTTP/1.1") {
       return Reply{"HTTP/1.1 302 Found\r\nLocation: /end\r\nContent-Length: 5\r\n\r\nfirst"};
     }
@@ -195,7 +196,7 @@ TEST(HttpSessionTest, RedirectsAreFollowedUnlessTheRequestSaysNot) {
 }
 
 TEST(HttpSessionTest, ProcessCookieStoreIsSharedExceptByNoCookiesRequests) {
-  HttpTestServer server([](const RecordedRequest& request) {
+  LoopbackServer server([](const RecordedRequest& request) {
     if (request.requestLine == "GET /set HTTP/1.1") return Ok("", "Set-Cookie: storeTest=1; Path=/\r\n");
     if (request.requestLine == "GET /set-private HTTP/1.1") return Ok("", "Set-Cookie: privateTest=2; Path=/\r\n");
     return Ok("");
@@ -222,7 +223,7 @@ TEST(HttpSessionTest, ProcessCookieStoreIsSharedExceptByNoCookiesRequests) {
 }
 
 TEST(HttpSessionTest, ProxyListSendsPlainHttpThroughTheProxy) {
-  HttpTestServer proxy([](const RecordedRequest&) { return Ok("from proxy"); });
+  LoopbackServer proxy([](const RecordedRequest&) { return Ok("from proxy"); });
   RequestPlan plan;
   plan.host = "origin.invalid";
   plan.objectName = "/page?a=1";
@@ -240,7 +241,7 @@ TEST(HttpSessionTest, ProxyListSendsPlainHttpThroughTheProxy) {
 #if !MORVESSA_HTTP_WININET
 TEST(HttpSessionTest, FailuresKeepTheLibrarysCodeAndText) {
   int closedPort = 0;
-  { closedPort = HttpTestServer([](const RecordedRequest&) { return Reply{}; }).Port(); }
+  { closedPort = LoopbackServer([](const RecordedRequest&) { return Reply{}; }).Port(); }
   RequestPlan unresolvable;
   unresolvable.host = "no-such-host.invalid";
   const struct {
@@ -291,7 +292,7 @@ TEST(HttpSessionTest, StalledOrResetAnswersEndWithWhatArrivedAndTheirReason) {
     // WinInet reports a server that closes without answering as sent, with
     // status 0; its kinds are checked in its own test.
     if (kWinInet && c.reply.bytes.empty() && c.reply.after == AfterReply::Close) continue;
-    HttpTestServer server([&c](const RecordedRequest&) { return c.reply; });
+    LoopbackServer server([&c](const RecordedRequest&) { return c.reply; });
     const auto start = std::chrono::steady_clock::now();
     const Exchange exchange = Perform(server.Port(), {});
     // The idle bound is 1 s; anything near the 30 s default would be a hang.
@@ -313,8 +314,8 @@ TEST(HttpSessionTest, CancelOrDeadlineEndsAWaitAtAnyStage) {
   // Long idle bounds: only the cancel token or the deadline can end these.
   const HttpTimeouts patient{30'000ms, 30'000ms};
   UnansweredPort unanswered;
-  HttpTestServer silent([](const RecordedRequest&) { return Reply{"", AfterReply::Stall}; });
-  HttpTestServer stallInBody([](const RecordedRequest&) {
+  LoopbackServer silent([](const RecordedRequest&) { return Reply{"", AfterReply::Stall}; });
+  LoopbackServer stallInBody([](const RecordedRequest&) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", AfterReply::Stall};
   });
   const struct {

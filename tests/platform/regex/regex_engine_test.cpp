@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <string>
 #include <thread>
@@ -169,6 +170,17 @@ TEST_F(RegexEngineTest, ItemsOutOfRangeAndUnmatchedGroupsAreEmptyValues) {
   EXPECT_EQ(groups.FirstIndex(0), std::optional<std::size_t>(0));
   EXPECT_FALSE(groups.FirstIndex(1).has_value());
   EXPECT_EQ(matches->Item(1)->SubMatches().FirstIndex(1), std::optional<std::size_t>(1));
+
+  // The collection's own group reads answer as the match objects do.
+  EXPECT_EQ(matches->GroupView(0, 0), u"a");
+  EXPECT_EQ(matches->GroupView(1, 1), u"b");
+  EXPECT_EQ(matches->GroupFirstIndex(1, 1), std::optional<std::size_t>(1));
+  EXPECT_EQ(matches->GroupView(0, 1), u"");
+  EXPECT_FALSE(matches->GroupFirstIndex(0, 1).has_value());
+  for (const auto& [match, group] : {std::pair{-1, 0}, {2, 0}, {INT_MAX, 0}, {0, -1}, {0, 2}}) {
+    EXPECT_EQ(matches->GroupView(match, group), u"") << match << ", " << group;
+    EXPECT_FALSE(matches->GroupFirstIndex(match, group).has_value()) << match << ", " << group;
+  }
 }
 
 TEST_F(RegexEngineTest, GroupPositionOnTheSystemEngineIsTheFirstPlaceOfItsTextInTheMatch) {

@@ -2,9 +2,12 @@
 // morvessa-demo-server, both run as processes. The server is started on a
 // port the system picks and reports every request target it receives, so a
 // test can tell what reached it and that a refused query sent nothing.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +28,8 @@
 #include "query/query_command.h"
 #include "watch/watch_history.h"
 #include "watch/watch_repairs.h"
-#include "support/http_test_server.h"
 #include "support/temp_directory.h"
+#include "tools/loopback_server/loopback_server.h"
 
 namespace {
 
@@ -360,7 +363,7 @@ std::string ErrorKind(const std::string& json) {
 TEST(QueryCliFailureTest, NoUsableAnswerEndsWithStatusFour) {
   struct Case {
     std::string name;
-    morvessa::testing::Reply reply;
+    morvessa::tools::Reply reply;
     std::string kind;
     std::string sentence;
     std::string detail;
@@ -377,7 +380,7 @@ TEST(QueryCliFailureTest, NoUsableAnswerEndsWithStatusFour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    morvessa::testing::HttpTestServer server([&c](const morvessa::testing::RecordedRequest&) { return c.reply; });
+    morvessa::tools::LoopbackServer server([&c](const morvessa::tools::RecordedRequest&) { return c.reply; });
     const std::string address = "127.0.0.1:" + std::to_string(server.Port());
     ProcessResult result = RunQuery({"--server", address, "R2611020137", "135790"});
     EXPECT_EQ(result.status, 4);
@@ -397,7 +400,7 @@ TEST(QueryCliFailureTest, NoUsableAnswerEndsWithStatusFour) {
 TEST(QueryCliFailureTest, RefusedAndSilentServersEndWithStatusFour) {
   int closedPort = 0;
   {
-    morvessa::testing::HttpTestServer gone([](const morvessa::testing::RecordedRequest&) { return morvessa::testing::Reply{}; });
+    morvessa::tools::LoopbackServer gone([](const morvessa::tools::RecordedRequest&) { return morvessa::tools::Reply{}; });
     closedPort = gone.Port();
   }
   ProcessResult result = RunQuery({"--json", "--server", "127.0.0.1:" + std::to_string(closedPort), "R1", "135790"});
@@ -406,8 +409,8 @@ TEST(QueryCliFailureTest, RefusedAndSilentServersEndWithStatusFour) {
   EXPECT_EQ(result.err.rfind("查询失败: ", 0), 0u) << result.err;
 
   // Takes the request and never answers: the client's own time-out ends it.
-  morvessa::testing::HttpTestServer silent(
-      [](const morvessa::testing::RecordedRequest&) { return morvessa::testing::Reply{"", morvessa::testing::AfterReply::Stall}; });
+  morvessa::tools::LoopbackServer silent(
+      [](const morvessa::tools::RecordedRequest&) { return morvessa::tools::Reply{"", morvessa::tools::AfterReply::Stall}; });
   const auto started = std::chrono::steady_clock::now();
   result = RunQuery({"--json", "--timeout", "1", "--server", "127.0.0.1:" + std::to_string(silent.Port()), "R1",
                      "135790"});
@@ -442,6 +445,41 @@ TEST(DemoServerTest, ShippedSampleRecordsAreServed) {
   const ProcessResult result = RunQuery({"--server", server.Address(), "R2611020137", "135790"});
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("目前共有5条记录"), std::string::npos) << result.out;
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// Sends `request` to 127.0.0.1:`port` and reads the answer to the end of
+// the stream.
+std::string RawExchange(int port, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return answer;
+}
+
+// Requests that are not a query get a whole error answer that closes the
+// connection; a refused method is logged like a query.
+TEST(DemoServerTest, OtherRequestsGetAnErrorAnswer) {
+  DemoServer server(MORVESSA_SAMPLE_RECORDS);
+  ASSERT_FALSE(server.Address().empty());
+  const int port = std::stoi(server.Address().substr(server.Address().find(':') + 1));
+  EXPECT_EQ(RawExchange(port, "POST /x HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"),
+            "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain\r\nContent-Length: 19\r\n"
+            "Connection: close\r\n\r\nonly GET is served\n");
+  EXPECT_EQ(server.NextLine(), "POST /x -> refused");
+  EXPECT_EQ(RawExchange(port, "NONSENSE\r\n\r\n"),
+            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 17\r\n"
+            "Connection: close\r\n\r\nbad request line\n");
   EXPECT_EQ(server.Stop(), 0);
 }
 
@@ -702,7 +740,7 @@ TEST_F(QueryBatchCliTest, AnswersEveryWellFormedLineInOrder) {
 TEST_F(QueryBatchCliTest, AFailedLineEndsWithFourAndALongFileSendsNothing) {
   int closedPort = 0;
   {
-    morvessa::testing::HttpTestServer gone([](const morvessa::testing::RecordedRequest&) { return morvessa::testing::Reply{}; });
+    morvessa::tools::LoopbackServer gone([](const morvessa::tools::RecordedRequest&) { return morvessa::tools::Reply{}; });
     closedPort = gone.Port();
   }
   const std::string address = "127.0.0.1:" + std::to_string(closedPort);

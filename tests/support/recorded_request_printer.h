@@ -5,10 +5,10 @@
 
 #include <ostream>
 
-#include "support/http_test_server.h"
+#include "tools/loopback_server/loopback_server.h"
 
-namespace morvessa::testing {
+namespace morvessa::tools {
 
 std::ostream& operator<<(std::ostream& out, const RecordedRequest& request);
 
-}  // namespace morvessa::testing
+}  // namespace morvessa::tools

@@ -1,4 +1,4 @@
-#include "test_socket.h"
+#include "tools/loopback_server/loopback_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,19 +10,25 @@
 #include <cerrno>
 #include <cstring>
 
-namespace morvessa::testing::net {
+namespace morvessa::tools::net {
 
 Socket ListenOnLoopback(int* port, int backlog) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return kNoSocket;
+  // A server restarted on its fixed port takes it again at once, while the
+  // connections of the one before still linger in TIME_WAIT.
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;  // the system picks a free port
+  address.sin_port = htons(static_cast<std::uint16_t>(*port));
   socklen_t length = sizeof address;
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const int reason = errno;  // for LastErrorText, past close
     close(fd);
+    errno = reason;
     return kNoSocket;
   }
   *port = ntohs(address.sin_port);
@@ -97,4 +103,4 @@ void Close(Socket socket) { close(static_cast<int>(socket)); }
 
 const char* LastErrorText() { return std::strerror(errno); }
 
-}  // namespace morvessa::testing::net
+}  // namespace morvessa::tools::net

@@ -1,5 +1,5 @@
 // The few socket operations the scripted HTTP server needs, one file per
-// platform (test_socket_posix.cpp, test_socket_win32.cpp), so that the
+// platform (loopback_socket_posix.cpp, loopback_socket_win32.cpp), so that the
 // server's logic is shared. Every socket is non-blocking; waits go through
 // WaitReady, which a wake signal can end early.
 #pragma once
@@ -7,14 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace morvessa::testing::net {
+namespace morvessa::tools::net {
 
 using Socket = std::intptr_t;
 inline constexpr Socket kNoSocket = -1;
 
-// A listening socket on 127.0.0.1 at a port the system picks (written to
-// `*port`) with room for `backlog` connections not yet accepted; kNoSocket
-// when none can be opened.
+// A listening socket on 127.0.0.1 at port `*port` (0: a port the system
+// picks; the port taken is written back to `*port`) with room for `backlog`
+// connections not yet accepted; kNoSocket when none can be opened
+// (LastErrorText then says why).
 Socket ListenOnLoopback(int* port, int backlog = 64);
 
 // Starts a connection to 127.0.0.1 at `port` without waiting for it;
@@ -56,4 +57,4 @@ void Close(Socket socket);
 // The text of the last socket error, for messages before aborting.
 const char* LastErrorText();
 
-}  // namespace morvessa::testing::net
+}  // namespace morvessa::tools::net

@@ -1,18 +1,20 @@
-// A small HTTP server for tests and stand-in tools: it listens on 127.0.0.1
-// at a port the system picks, runs in its own threads from construction to
-// destruction, records every request it receives byte for byte, and answers
-// each one with exactly the bytes the owner's handler returns. Nothing is
-// added or corrected: a handler that wants a Content-Length, chunked coding or
-// "Connection: close" writes it itself, so malformed, truncated, stalled and
-// reset answers are as easy to produce as good ones.
+// The one local HTTP server of the project: the stand-in repair server, the
+// tests and the benchmarks all answer with it. It listens on 127.0.0.1, runs
+// in its own threads from construction to destruction (one per connection),
+// records every request it receives byte for byte, and answers each one with
+// exactly the bytes the owner's handler returns. Nothing is added or
+// corrected: a handler that wants a Content-Length, chunked coding or
+// "Connection: close" writes it itself (AnswerHead in http_answer.h writes
+// the usual ones), so malformed, truncated, stalled and reset answers are as
+// easy to produce as good ones.
 //
-//   HttpTestServer server([](const RecordedRequest& request) {
+//   LoopbackServer server([](const RecordedRequest& request) {
 //     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"};
 //   });
 //   ... fetch server.Url("/page") ...
 //   EXPECT_EQ(server.Requests().at(0).requestLine, "GET /page HTTP/1.1");
 //
-// Free of any test framework, so that tool programs can link it too.
+// Free of any test framework, so that programs link it as well as tests.
 #pragma once
 
 #include <chrono>
@@ -23,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace morvessa::testing {
+namespace morvessa::tools {
 
 // One request as it arrived on the wire.
 struct RecordedRequest {
@@ -63,26 +65,34 @@ struct Reply {
   // does not apply.
   std::string repeat{};
   std::chrono::milliseconds repeatEvery{0};
+  // When set: sent right after `bytes`, shared instead of copied, so that a
+  // page of many megabytes costs the server no copy per request.
+  std::shared_ptr<const std::string> sharedBody{};
 };
 
-class HttpTestServer {
+class LoopbackServer {
  public:
   // Called once per complete request, on a server thread; calls never
   // overlap, so a handler may keep simple state of its own.
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
-  // Starts listening at once. Aborts the program when no socket can be
-  // opened, since no test can run without one. `greeting`, when not empty,
-  // is written to each connection as soon as it is accepted, and the
-  // connection is then closed without reading a request (a plain-HTTP server
-  // answering a TLS handshake with its error page, for example).
-  explicit HttpTestServer(Handler handler, std::string greeting = {});
+  // Starts listening at once on a port the system picks. Aborts the program
+  // when no socket can be opened, since no test can run without one.
+  // `greeting`, when not empty, is written to each connection as soon as it
+  // is accepted, and the connection is then closed without reading a request
+  // (a plain-HTTP server answering a TLS handshake with its error page, for
+  // example).
+  explicit LoopbackServer(Handler handler, std::string greeting = {});
+  // For programs: listens on `port` (0: a port the system picks). Null, with
+  // `error` saying which address could not be taken and why, when it fails
+  // (a port another program holds, say).
+  static std::unique_ptr<LoopbackServer> Listen(int port, Handler handler, std::string& error);
   // Stops accepting, ends stalls and delays, closes every connection and joins
   // the threads.
-  ~HttpTestServer();
+  ~LoopbackServer();
 
-  HttpTestServer(const HttpTestServer&) = delete;
-  HttpTestServer& operator=(const HttpTestServer&) = delete;
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int Port() const;
   // "http://127.0.0.1:" + port + path, e.g. Url("/a") .
@@ -96,24 +106,8 @@ class HttpTestServer {
 
  private:
   struct State;
+  explicit LoopbackServer(std::unique_ptr<State> listening);
   std::unique_ptr<State> state_;
 };
 
-// A port on 127.0.0.1 that takes no connection: its listening socket's
-// queue is kept full and nothing is accepted, so that a connection attempt
-// waits without an answer (a server that cannot be reached in time).
-class UnansweredPort {
- public:
-  UnansweredPort();
-  ~UnansweredPort();
-  UnansweredPort(const UnansweredPort&) = delete;
-  UnansweredPort& operator=(const UnansweredPort&) = delete;
-  int Port() const { return port_; }
-
- private:
-  std::intptr_t listener_;
-  std::vector<std::intptr_t> fillers_;
-  int port_ = 0;
-};
-
-}  // namespace morvessa::testing
+}  // namespace morvessa::tools

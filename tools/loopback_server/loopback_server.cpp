@@ -1,24 +1,24 @@
-#include "http_test_server.h"
-
-#include "textops/text.h"
+#include "tools/loopback_server/loopback_server.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
 #include <mutex>
 #include <thread>
 
-#include "test_socket.h"
+#include "textops/text.h"
+#include "tools/loopback_server/loopback_socket.h"
 
-namespace morvessa::testing {
+namespace morvessa::tools {
 namespace {
 
 using net::Socket;
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "%s: %s\n", what, net::LastErrorText());
-  std::abort();
-}
+// A request head larger than this is not read: the connection is closed, so
+// that a client sending a head without end cannot fill the server's memory.
+// Requests of the programs tested are at most a few kilobytes.
+constexpr std::size_t kMaxRequestHead = 1024 * 1024;
 
 std::string TrimBlanks(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -59,7 +59,33 @@ std::vector<std::string> RecordedRequest::Headers(const std::string& name) const
   return values;
 }
 
-struct HttpTestServer::State {
+struct LoopbackServer::State {
+  // The sockets of a server that listens on `port` (0: a port the system
+  // picks), its threads not started yet; null with `error` set when a socket
+  // cannot be opened.
+  static std::unique_ptr<State> Open(int port, Handler handler, std::string greeting, std::string& error) {
+    auto state = std::make_unique<State>();
+    state->handler = std::move(handler);
+    state->greeting = std::move(greeting);
+    if (!net::MakeWakePair(&state->wakeWait, &state->wakeSignal)) {
+      error = std::string("cannot make the server's wake-up signal: ") + net::LastErrorText();
+      return nullptr;
+    }
+    state->port = port;
+    state->listenSocket = net::ListenOnLoopback(&state->port);
+    if (state->listenSocket == net::kNoSocket) {
+      error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + net::LastErrorText();
+      return nullptr;
+    }
+    return state;
+  }
+
+  ~State() {
+    for (const Socket socket : {listenSocket, wakeWait, wakeSignal}) {
+      if (socket != net::kNoSocket) net::Close(socket);
+    }
+  }
+
   Handler handler;
   std::string greeting;
   Socket listenSocket = net::kNoSocket;
@@ -69,9 +95,14 @@ struct HttpTestServer::State {
   Socket wakeWait = net::kNoSocket;
   Socket wakeSignal = net::kNoSocket;
 
+  // One thread per connection. Only the accept thread adds and joins them
+  // until it ends; the destructor joins the rest after it.
+  struct Connection {
+    std::thread thread;
+    std::atomic<bool> finished{false};
+  };
   std::thread acceptThread;
-  std::mutex threadsMutex;
-  std::vector<std::thread> connectionThreads;
+  std::list<Connection> connectionThreads;
 
   std::mutex handlerMutex;  // calls of `handler` never overlap
   mutable std::mutex requestsMutex;
@@ -124,7 +155,7 @@ struct HttpTestServer::State {
   bool ReadRequest(Socket socket, std::string& buffer, RecordedRequest& request) const {
     std::size_t headerEnd;
     while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (!ReceiveMore(socket, buffer)) return false;
+      if (buffer.size() > kMaxRequestHead || !ReceiveMore(socket, buffer)) return false;
     }
     const std::size_t lineEnd = buffer.find("\r\n");
     request.requestLine = buffer.substr(0, lineEnd);
@@ -208,6 +239,7 @@ struct HttpTestServer::State {
       }
       Sleep(reply.delay);
       if (!SendAll(socket, reply.bytes)) break;
+      if (reply.sharedBody && !SendAll(socket, *reply.sharedBody)) break;
       if (!reply.repeat.empty()) {
         do Sleep(reply.repeatEvery);
         while (SendAll(socket, reply.repeat));
@@ -235,63 +267,74 @@ struct HttpTestServer::State {
     while (WaitFor(listenSocket, net::Direction::Read)) {
       const Socket socket = net::Accept(listenSocket);
       if (socket == net::kNoSocket) continue;
-      const int connection = ++connections;
-      std::lock_guard lock(threadsMutex);
-      connectionThreads.emplace_back([this, socket, connection] { Serve(socket, connection); });
+      // A server that runs for days serves thousands of connections: the
+      // threads of those that ended are joined here, not kept to the end.
+      JoinFinishedConnections();
+      const int number = ++connections;
+      Connection& connection = connectionThreads.emplace_back();
+      connection.thread = std::thread([this, socket, number, &connection] {
+        Serve(socket, number);
+        connection.finished = true;
+      });
+    }
+  }
+
+  void JoinFinishedConnections() {
+    for (auto it = connectionThreads.begin(); it != connectionThreads.end();) {
+      if (it->finished) {
+        it->thread.join();
+        it = connectionThreads.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
 };
 
-HttpTestServer::HttpTestServer(Handler handler, std::string greeting) : state_(std::make_unique<State>()) {
-  state_->handler = std::move(handler);
-  state_->greeting = std::move(greeting);
-  if (!net::MakeWakePair(&state_->wakeWait, &state_->wakeSignal)) Fail("HttpTestServer wake");
-  state_->listenSocket = net::ListenOnLoopback(&state_->port);
-  if (state_->listenSocket == net::kNoSocket) Fail("HttpTestServer listen");
+LoopbackServer::LoopbackServer(Handler handler, std::string greeting)
+    : LoopbackServer([&] {
+        std::string error;
+        auto state = State::Open(0, std::move(handler), std::move(greeting), error);
+        if (!state) {
+          std::fprintf(stderr, "LoopbackServer: %s\n", error.c_str());
+          std::abort();
+        }
+        return state;
+      }()) {}
+
+std::unique_ptr<LoopbackServer> LoopbackServer::Listen(int port, Handler handler, std::string& error) {
+  auto state = State::Open(port, std::move(handler), {}, error);
+  if (!state) return nullptr;
+  return std::unique_ptr<LoopbackServer>(new LoopbackServer(std::move(state)));
+}
+
+LoopbackServer::LoopbackServer(std::unique_ptr<State> listening) : state_(std::move(listening)) {
   state_->acceptThread = std::thread([state = state_.get()] { state->AcceptLoop(); });
 }
 
-HttpTestServer::~HttpTestServer() {
+LoopbackServer::~LoopbackServer() {
   net::RaiseWake(state_->wakeSignal);
   state_->acceptThread.join();
   // The accept thread has ended, so no connection thread is added any more.
-  for (std::thread& thread : state_->connectionThreads) thread.join();
-  net::Close(state_->listenSocket);
-  net::Close(state_->wakeWait);
-  net::Close(state_->wakeSignal);
-}
+  for (State::Connection& connection : state_->connectionThreads) connection.thread.join();
+}  // the state closes the sockets
 
-int HttpTestServer::Port() const { return state_->port; }
+int LoopbackServer::Port() const { return state_->port; }
 
-std::string HttpTestServer::Url(const std::string& path) const {
+std::string LoopbackServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(state_->port) + path;
 }
 
-std::vector<RecordedRequest> HttpTestServer::Requests() const {
+std::vector<RecordedRequest> LoopbackServer::Requests() const {
   std::lock_guard lock(state_->requestsMutex);
   return state_->requests;
 }
 
-std::size_t HttpTestServer::RequestCount() const {
+std::size_t LoopbackServer::RequestCount() const {
   std::lock_guard lock(state_->requestsMutex);
   return state_->requests.size();
 }
 
-int HttpTestServer::ConnectionCount() const { return state_->connections.load(); }
+int LoopbackServer::ConnectionCount() const { return state_->connections.load(); }
 
-UnansweredPort::UnansweredPort() {
-  // Room for one connection not yet accepted (a backlog of 0 still takes
-  // one); two more attempts fill it for good, and later ones get no answer.
-  listener_ = net::ListenOnLoopback(&port_, 0);
-  if (listener_ == net::kNoSocket) Fail("UnansweredPort listen");
-  for (int i = 0; i < 2; ++i) fillers_.push_back(net::StartConnecting(port_));
-}
-
-UnansweredPort::~UnansweredPort() {
-  for (const Socket filler : fillers_) {
-    if (filler != net::kNoSocket) net::Close(filler);
-  }
-  net::Close(listener_);
-}
-
-}  // namespace morvessa::testing
+}  // namespace morvessa::tools

@@ -1,8 +1,8 @@
-#include "support/http_test_server_printers.h"
+#include "support/recorded_request_printer.h"
 
 #include <gtest/gtest.h>
 
-namespace morvessa::testing {
+namespace morvessa::tools {
 
 std::ostream& operator<<(std::ostream& out, const RecordedRequest& request) {
   // The raw bytes, quoted and escaped by the framework, so that CR, LF and
@@ -11,4 +11,4 @@ std::ostream& operator<<(std::ostream& out, const RecordedRequest& request) {
              << ::testing::PrintToString(request.raw);
 }
 
-}  // namespace morvessa::testing
+}  // namespace morvessa::tools

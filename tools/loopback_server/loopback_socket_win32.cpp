@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "test_socket.h"
+#include "tools/loopback_server/loopback_socket.h"
 
-namespace morvessa::testing::net {
+namespace morvessa::tools::net {
 namespace {
 
 // Winsock starts once per process, before the first socket.
@@ -38,11 +38,13 @@ Socket ListenOnLoopback(int* port, int backlog) {
   if (!WinsockReady()) return kNoSocket;
   const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (listener == INVALID_SOCKET) return kNoSocket;
-  sockaddr_in address = LoopbackAddress(0);  // the system picks a free port
+  sockaddr_in address = LoopbackAddress(static_cast<u_short>(*port));  // 0: the system picks one
   int length = sizeof address;
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, backlog) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || !MakeNonBlocking(listener)) {
+    const int reason = WSAGetLastError();  // for LastErrorText, past closesocket
     closesocket(listener);
+    WSASetLastError(reason);
     return kNoSocket;
   }
   *port = ntohs(address.sin_port);
@@ -138,4 +140,4 @@ const char* LastErrorText() {
   return text;
 }
 
-}  // namespace morvessa::testing::net
+}  // namespace morvessa::tools::net
