@@ -38,6 +38,9 @@ void RepairComboBox::setRows(const std::vector<Row>& rows) {
     clear();
     for (const Row& row : rows) addItem(row.text, row.lot);
     setCurrentIndex(-1);
+    // A marked row is wider than the box: the open list grows to show it
+    // whole instead of cutting the LOT short.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
     if (edit_->text() != text) edit_->setText(text);
   }
   if (selectionStart >= 0 && selectionLength > 0) {
