@@ -65,6 +65,10 @@ QueryForm::QueryForm(QWidget* parent)
   // Screen readers name each edit box by its caption (the caption is its
   // label, the box is labelled by it), and the list by what it holds.
   lotCaption_->setBuddy(lotBox_);
+  // Qt on Linux names a drop-down box by its text and tells its caption
+  // through the labelled-by relation; the edit part inside is named by the
+  // caption, as the plain LOT box was.
+  lotEdit()->setAccessibleName(Caption(layout::kLotCaption));
   phoneCaption_->setBuddy(phoneEdit_);
   reportList_->setAccessibleName(QString::fromUtf8(layout::kReportListAccessibleName));
 
