@@ -43,7 +43,7 @@ QueryForm::QueryForm(QWidget* parent)
 
   // Creation order is also the stacking order; the focus order is set below.
   lotCaption_ = Place(new SingleLineLabel(Caption(layout::kLotCaption), this), layout::kLotCaption);
-  lotEdit_ = Place(new SingleLineEdit(this), layout::kLotEdit);
+  lotBox_ = Place(new RepairComboBox(this), layout::kLotEdit);
   queryButton_ = Place(new QPushButton(Caption(layout::kQueryButton), this), layout::kQueryButton);
   phoneCaption_ = Place(new SingleLineLabel(Caption(layout::kPhoneCaption), this), layout::kPhoneCaption);
   phoneEdit_ = Place(new PhoneDigitsEdit(this), layout::kPhoneEdit);
@@ -52,7 +52,11 @@ QueryForm::QueryForm(QWidget* parent)
   summaryLabel_ = Place(new SingleLineLabel(QString(), resultGroup_), layout::kSummaryLabel);
   reportList_ = Place(new ReportList(resultGroup_), layout::kReportList);
   autoRefreshBox_ = Place(new QCheckBox(Caption(layout::kAutoRefreshBox), this), layout::kAutoRefreshBox);
-  lastCheckLabel_ = Place(new SingleLineLabel(QString(), this), layout::kLastCheckLabel);
+  // Two lines, broken where the caption has its line feed: when the shown
+  // data was fetched, and while it is watched the next check.
+  lastCheckLabel_ = Place(new QLabel(this), layout::kLastCheckLabel);
+  lastCheckLabel_->setTextFormat(Qt::PlainText);
+  lastCheckLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   statusLabel_ = Place(new QLabel(this), layout::kStatusLabel);
   statusLabel_->setTextFormat(Qt::PlainText);
   statusLabel_->setWordWrap(true);
@@ -60,29 +64,33 @@ QueryForm::QueryForm(QWidget* parent)
 
   // Screen readers name each edit box by its caption (the caption is its
   // label, the box is labelled by it), and the list by what it holds.
-  lotCaption_->setBuddy(lotEdit_);
+  lotCaption_->setBuddy(lotBox_);
+  // Qt on Linux names a drop-down box by its text and tells its caption
+  // through the labelled-by relation; the edit part inside is named by the
+  // caption, as the plain LOT box was.
+  lotEdit()->setAccessibleName(Caption(layout::kLotCaption));
   phoneCaption_->setBuddy(phoneEdit_);
   reportList_->setAccessibleName(QString::fromUtf8(layout::kReportListAccessibleName));
 
   // The LOT box takes text of any length, from the user and the program.
-  lotEdit_->setMaxLength(std::numeric_limits<int>::max());
+  lotEdit()->setMaxLength(std::numeric_limits<int>::max());
   // Not a default button: Enter must not click it.
   queryButton_->setAutoDefault(false);
   queryButton_->setDefault(false);
   resultGroup_->setAlignment(Qt::AlignLeft);
 
-  setTabOrder(lotEdit_, phoneEdit_);
+  setTabOrder(lotBox_, phoneEdit_);
   setTabOrder(phoneEdit_, queryButton_);
   setTabOrder(queryButton_, reportList_);
   setTabOrder(reportList_, autoQueryBox_);
   setTabOrder(autoQueryBox_, autoRefreshBox_);
-  for (QWidget* control : {static_cast<QWidget*>(lotEdit_), static_cast<QWidget*>(phoneEdit_),
+  for (QWidget* control : {static_cast<QWidget*>(lotBox_), static_cast<QWidget*>(phoneEdit_),
                            static_cast<QWidget*>(queryButton_), static_cast<QWidget*>(reportList_),
                            static_cast<QWidget*>(autoQueryBox_), static_cast<QWidget*>(autoRefreshBox_)}) {
     control->setFocusPolicy(Qt::StrongFocus);
     control->installEventFilter(this);
   }
-  lotEdit_->setFocus();
+  lotBox_->setFocus();
   // "复制全部" starts with the summary line.
   reportList_->setHeadLineSource([this] { return summaryLabel_->text(); });
 
@@ -115,7 +123,7 @@ void QueryForm::setBusy(bool busy) {
   if (busy) {
     focusBeforeBusy_ = focusWidget();
   }
-  for (QWidget* control : {static_cast<QWidget*>(lotEdit_), static_cast<QWidget*>(phoneEdit_),
+  for (QWidget* control : {static_cast<QWidget*>(lotBox_), static_cast<QWidget*>(phoneEdit_),
                            static_cast<QWidget*>(queryButton_), static_cast<QWidget*>(autoQueryBox_)}) {
     control->setEnabled(!busy);
   }

@@ -1,4 +1,4 @@
-// The main window and its nine controls, with the window's keyboard rules.
+// The main window and its controls, with the window's keyboard rules.
 //
 // The form only shows the controls, moves the focus and closes; what the
 // button and the check box do is injected as callbacks, so that the form can
@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "gui/phone_digits_edit.h"
+#include "gui/repair_combo_box.h"
 #include "gui/report_list.h"
 #include "gui/single_line_edit.h"
 #include "gui/single_line_label.h"
@@ -49,16 +50,19 @@ class QueryForm : public QWidget {
   void setBusy(bool busy);
   bool isBusy() const { return busy_; }
 
-  SingleLineEdit* lotEdit() const { return lotEdit_; }
+  // 编辑框1: the drop-down box of remembered repairs, and its edit part, where
+  // the LOT is typed and read.
+  RepairComboBox* lotBox() const { return lotBox_; }
+  SingleLineEdit* lotEdit() const { return lotBox_->edit(); }
   PhoneDigitsEdit* phoneEdit() const { return phoneEdit_; }
   QPushButton* queryButton() const { return queryButton_; }
   QCheckBox* autoQueryBox() const { return autoQueryBox_; }
   QGroupBox* resultGroup() const { return resultGroup_; }
   SingleLineLabel* summaryLabel() const { return summaryLabel_; }
   ReportList* reportList() const { return reportList_; }
-  // Watching: 自动刷新, "上次查询：…" and the status label.
+  // Watching: 自动刷新, "更新于 …" with "下次检查 …", and the status label.
   QCheckBox* autoRefreshBox() const { return autoRefreshBox_; }
-  SingleLineLabel* lastCheckLabel() const { return lastCheckLabel_; }
+  QLabel* lastCheckLabel() const { return lastCheckLabel_; }
   QLabel* statusLabel() const { return statusLabel_; }
 
  protected:
@@ -73,7 +77,7 @@ class QueryForm : public QWidget {
   bool handleWindowKey(QKeyEvent* event);
 
   SingleLineLabel* lotCaption_;
-  SingleLineEdit* lotEdit_;
+  RepairComboBox* lotBox_;
   QPushButton* queryButton_;
   SingleLineLabel* phoneCaption_;
   PhoneDigitsEdit* phoneEdit_;
@@ -82,7 +86,7 @@ class QueryForm : public QWidget {
   SingleLineLabel* summaryLabel_;
   ReportList* reportList_;
   QCheckBox* autoRefreshBox_;
-  SingleLineLabel* lastCheckLabel_;
+  QLabel* lastCheckLabel_;
   QLabel* statusLabel_;
 
   bool busy_ = false;

@@ -4,8 +4,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QMessageBox>
 
 #include "gui/qt_text.h"
+#include "query/query_form_layout.h"
+#include "watch/watch_texts.h"
 
 namespace morvessa::gui {
 
@@ -31,11 +34,16 @@ WatchController::WatchController(WatchSetup setup, QueryForm& form, QueryView& w
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { look(); });
   form_.setAutoRefreshHandler([this] { autoRefreshClicked(); });
+  form_.lotBox()->setChosenHandler([this](const QString& lot) { repairChosen(lot); });
+  form_.lotBox()->setForgetHandler([this](const QString& lot) { forgetAsked(lot); });
+  RepairListChanged();
 }
 
 WatchController::~WatchController() {
   lookWhenIdle(false);
   form_.setAutoRefreshHandler(nullptr);
+  form_.lotBox()->setChosenHandler(nullptr);
+  form_.lotBox()->setForgetHandler(nullptr);
   runner_.cancel();
 }
 
@@ -46,6 +54,22 @@ void WatchController::restore() {
 
 void WatchController::autoRefreshClicked() {
   session_.AutoRefreshClicked(form_.autoRefreshBox()->isChecked());
+  if (!session_.Watching()) runner_.cancel();
+  look();
+}
+
+void WatchController::repairChosen(const QString& lot) {
+  session_.Choose(ToText(lot));
+  look();
+}
+
+void WatchController::forgetAsked(const QString& lot) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(layout::kProgramName), ToQString(ForgetQuestion(ToText(lot))),
+                  QMessageBox::Yes | QMessageBox::No, &form_);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes) return;
+  session_.Forget(ToText(lot));
   if (!session_.Watching()) runner_.cancel();
   look();
 }
@@ -106,6 +130,12 @@ void WatchController::BringToFront() {
   form_.showNormal();
   form_.raise();
   form_.activateWindow();
+}
+
+void WatchController::RepairListChanged() {
+  std::vector<RepairComboBox::Row> rows;
+  for (const RepairListItem& item : session_.RepairList()) rows.push_back({ToQString(item.lot), ToQString(item.text)});
+  form_.lotBox()->setRows(rows);
 }
 
 }  // namespace morvessa::gui

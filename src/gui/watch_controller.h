@@ -1,5 +1,6 @@
-// Watching a repair in the Qt window: the controls of watching (自动刷新,
-// "上次查询：…", the status label, bold rows) for the shared WatchSession, one
+// Following repairs in the Qt window: the controls of watching (自动刷新,
+// "更新于 …", the status label, bold rows, the drop-down list of remembered
+// repairs in 编辑框1) for the shared WatchSession, one
 // single-shot timer armed for the moment the session says to look again, and
 // the runner that fetches a periodic run on a worker thread.
 //
@@ -55,6 +56,10 @@ class WatchController : public QObject, public QueryObserver, private WatchWindo
 
  private:
   void autoRefreshClicked();
+  // The user picked `lot` from the list of remembered repairs.
+  void repairChosen(const QString& lot);
+  // Delete on `lot`'s row of the open list: asks, then forgets it.
+  void forgetAsked(const QString& lot);
   // Starts a due periodic run or arms the timer, as the session says.
   void look();
   // While a due check is held back, looks again each time the event loop is
@@ -67,6 +72,7 @@ class WatchController : public QObject, public QueryObserver, private WatchWindo
   void SetWatchStatus(const Text& text) override;
   void SetAutoRefreshTicked(bool ticked) override;
   void BringToFront() override;
+  void RepairListChanged() override;
 
   static WatchSetup WithClock(WatchSetup setup);
 

@@ -37,6 +37,8 @@ inline constexpr int kClientWidth = 546;
 inline constexpr int kClientHeight = 332;
 
 inline constexpr Control kLotCaption{"标签2", "LOT编号：", {20, 16, 56, 24}};
+// An editable drop-down box: the LOT is typed in it, and its list holds the
+// remembered repairs.
 inline constexpr Control kLotEdit{"编辑框1", "", {86, 16, 144, 20}};
 inline constexpr Control kQueryButton{"按钮1", "查询", {246, 25, 80, 32}};
 inline constexpr Control kPhoneCaption{"标签3", "电话后6位：", {14, 48, 72, 24}};
@@ -47,7 +49,8 @@ inline constexpr Control kSummaryLabel{"标签1", "", {8, 15, 520, 24}};       /
 inline constexpr Control kReportList{"超级列表框1", "", {4, 46, 530, 162}};  // in kResultGroup
 // Watching, in the free area right of the button and the auto-query box.
 inline constexpr Control kAutoRefreshBox{"选择框2", "自动刷新", {246, 80, 100, 24}};
-inline constexpr Control kLastCheckLabel{"标签4", "", {340, 16, 196, 24}};
+// Two lines: when the shown data was fetched and, while watched, the next check.
+inline constexpr Control kLastCheckLabel{"标签4", "", {340, 8, 196, 36}};
 // Two lines, down to the row of the check boxes: a failed check's sentence
 // is longer than one line of this width.
 inline constexpr Control kStatusLabel{"标签5", "", {340, 46, 196, 34}};

@@ -42,8 +42,11 @@ accessible_line "$program_pid" "^label \"$summary\"" >/dev/null || fail "the sum
 
 expected=$(cat <<TREE
 frame "Morvessa(Ostrelle ID:tervolin)"
-  label "LOT编号：" label-for "LOT编号："
-  text "LOT编号：" labelled-by "LOT编号："
+  label "LOT编号：" label-for "R2611150422"
+  combo box "R2611150422" labelled-by "LOT编号："
+    list ""
+      list item "R2611150422"
+    text "LOT编号："
   push button "查询"
   label "电话后6位：" label-for "电话后6位："
   text "电话后6位：" labelled-by "电话后6位："

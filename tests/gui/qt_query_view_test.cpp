@@ -37,7 +37,7 @@ class QtQueryViewTest : public QObject {
     const Text longLot(100000, 'L');
     window.SetEditText(EditBox::Lot, longLot);
     QCOMPARE(window.EditText(EditBox::Lot).size(), longLot.size());
-    QCOMPARE(form.lotEdit()->geometry(), QRect(86, 16, 144, 20));
+    QCOMPARE(form.lotBox()->geometry(), QRect(86, 16, 144, 20));
   }
 
   void tickedStateIsSetWithoutAClick_data() {

@@ -1,5 +1,6 @@
 // The main window as the user sees it and drives it with mouse and keyboard.
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -34,6 +35,7 @@ QString KindAndText(QWidget* control) {
   if (auto* phone = dynamic_cast<morvessa::gui::PhoneDigitsEdit*>(control)) return "phone " + phone->text();
   if (auto* edit = dynamic_cast<QLineEdit*>(control)) return "edit " + edit->text();
   if (auto* check = dynamic_cast<QCheckBox*>(control)) return "check " + check->text();
+  if (auto* box = dynamic_cast<QComboBox*>(control)) return (box->isEditable() ? "editable drop-down " : "drop-down ") + box->currentText();
   if (auto* button = dynamic_cast<QPushButton*>(control)) return "button " + button->text();
   if (auto* group = dynamic_cast<QGroupBox*>(control)) return "group " + group->title();
   if (dynamic_cast<morvessa::gui::ReportList*>(control)) return "list ";
@@ -96,7 +98,7 @@ class QueryFormTest : public QObject {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::newRow("标签2") << u"标签2"_qs << "" << QRect(20, 16, 56, 24) << u"label LOT编号："_qs;
-    QTest::newRow("编辑框1") << u"编辑框1"_qs << "" << QRect(86, 16, 144, 20) << "edit ";
+    QTest::newRow("编辑框1") << u"编辑框1"_qs << "" << QRect(86, 16, 144, 20) << "editable drop-down ";
     QTest::newRow("按钮1") << u"按钮1"_qs << "" << QRect(246, 25, 80, 32) << u"button 查询"_qs;
     QTest::newRow("标签3") << u"标签3"_qs << "" << QRect(14, 48, 72, 24) << u"label 电话后6位："_qs;
     QTest::newRow("编辑框2") << u"编辑框2"_qs << "" << QRect(86, 49, 144, 20) << "phone ";
@@ -105,7 +107,7 @@ class QueryFormTest : public QObject {
     QTest::newRow("标签1") << u"标签1"_qs << u"分组框1"_qs << QRect(8, 15, 520, 24) << "label ";
     QTest::newRow("超级列表框1") << u"超级列表框1"_qs << u"分组框1"_qs << QRect(4, 46, 530, 162) << "list ";
     QTest::newRow("选择框2") << u"选择框2"_qs << "" << QRect(246, 80, 100, 24) << u"check 自动刷新"_qs;
-    QTest::newRow("标签4") << u"标签4"_qs << "" << QRect(340, 16, 196, 24) << "label ";
+    QTest::newRow("标签4") << u"标签4"_qs << "" << QRect(340, 8, 196, 36) << "label ";
     QTest::newRow("标签5") << u"标签5"_qs << "" << QRect(340, 46, 196, 34) << "wrapping label ";
   }
   void controlsHaveTheirNamesParentsPlacesAndTexts() {
@@ -217,7 +219,7 @@ class QueryFormTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     const QStringList order{u"编辑框1"_qs, u"编辑框2"_qs, u"按钮1"_qs, u"超级列表框1"_qs, u"选择框1"_qs,
                             u"选择框2"_qs};
-    QCOMPARE(form.focusWidget(), form.lotEdit());
+    QCOMPARE(form.focusWidget(), form.lotBox());
     for (int step = 1; step <= order.size(); ++step) {
       QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
       QCOMPARE(form.focusWidget()->objectName(), order.at(step % order.size()));
@@ -383,7 +385,7 @@ class QueryFormTest : public QObject {
     form.setClosedHandler([&] { ++closed; });
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(form.focusWidget(), form.lotEdit());
+    QCOMPARE(form.focusWidget(), form.lotBox());
 
     form.setBusy(true);
     QCOMPARE(form.cursor().shape(), Qt::BusyCursor);
@@ -397,7 +399,7 @@ class QueryFormTest : public QObject {
 
     form.setBusy(false);
     QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(form.focusWidget(), form.lotEdit());
+    QCOMPARE(form.focusWidget(), form.lotBox());
     QTest::mouseClick(form.queryButton(), Qt::LeftButton);
     QCOMPARE(queries, 1);
 

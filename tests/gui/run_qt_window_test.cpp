@@ -292,7 +292,7 @@ class StartupTest : public QObject {
     bool focusOnLot = false;
     WhenShown(form, [&](QueryForm& shown) {
       rowsWhenShown = shown.reportList()->rowCount();
-      focusOnLot = shown.focusWidget() == shown.lotEdit();
+      focusOnLot = shown.focusWidget() == shown.lotBox();
       QTimer::singleShot(static_cast<int>(morvessa::layout::kProgressDelay.count()) + 200, &shown, [&shown] { shown.close(); });
     });
     QCOMPARE(RunQtWindow(handlers, nullptr, Keeping(form)), 0);

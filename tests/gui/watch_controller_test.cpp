@@ -1,7 +1,8 @@
 // Watching in the Qt window with a stand-in fetch, a clock the test moves
 // and a recording notifier: bold new rows, "更新于", periodic runs that
 // leave the edit boxes alone, failures in the status label, the one timer
-// and how it is armed, a watch restored at start-up.
+// and how it is armed, a watch restored at start-up, the drop-down list of
+// remembered repairs in 编辑框1.
 #include <QMessageBox>
 #include <QtTest>
 #include <filesystem>
@@ -282,6 +283,75 @@ class WatchControllerTest : public QObject {
     after.NextPeriodicRun();
     QCOMPARE(after.server.urls, std::vector<Text>{"R1/135790"});
     QCOMPARE(after.BoldRows(), (std::vector<bool>{false, false, true}));
+  }
+
+  // The list holds the remembered repairs newest first and is refilled
+  // under the user's typing without touching it; picking a row shows the
+  // stored repair without a request.
+  void theDropDownListsRepairsAndChoosingShowsTheStoredOne() {
+    Rig rig;
+    rig.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+    rig.ButtonQuery("R1", "111111", FoundRecord({kReceived, kChecked}));
+    rig.form.lotEdit()->setText(QStringLiteral("R1-half"));
+    rig.form.lotEdit()->setCursorPosition(2);
+    rig.ButtonQuery("R2", "222222", FoundRecord({kReceived}));
+    auto* box = rig.form.lotBox();
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(0), QStringLiteral("R2"));
+    QCOMPARE(box->itemText(1), QStringLiteral("R1"));
+    QCOMPARE(rig.form.lotEdit()->text(), QStringLiteral("R1-half"));
+    QCOMPARE(rig.form.lotEdit()->cursorPosition(), 2);
+
+    rig.form.lotBox()->setFocus();
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);  // opens the list
+    QTRY_VERIFY(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Home);
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(rig.form.lotEdit()->text(), QStringLiteral("R1"));
+    QCOMPARE(rig.form.phoneEdit()->text(), QStringLiteral("111111"));
+    QCOMPARE(rig.form.reportList()->rowCount(), 2);
+    QVERIFY(rig.form.lastCheckLabel()->text().startsWith(u"更新于 "));
+    QVERIFY(rig.server.urls.empty());
+  }
+
+  // Delete on a row of the open list asks first; only Yes forgets.
+  void deleteInTheOpenListForgetsAfterAYes_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No keeps it") << false;
+    QTest::newRow("Yes forgets it") << true;
+  }
+  void deleteInTheOpenListForgetsAfterAYes() {
+    QFETCH(bool, yes);
+    Rig rig;
+    rig.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+    rig.ButtonQuery("R1", "111111", FoundRecord({kReceived}));
+    rig.ButtonQuery("R2", "222222", FoundRecord({kReceived}));
+    auto* box = rig.form.lotBox();
+    box->setFocus();
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Home);
+    QTest::keyClick(box->view(), Qt::Key_Down);  // on R1
+    QString question, title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (asked == nullptr || !asked->isVisible()) return;
+      poll.stop();
+      question = asked->text();
+      title = asked->windowTitle();
+      asked->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    poll.start(10);
+    QTest::keyClick(box->view(), Qt::Key_Delete);
+    QCOMPARE(question, QString::fromUtf8("忘记 R1 及其查询记录？"));
+    QCOMPARE(title, QStringLiteral("Morvessa"));
+    QCOMPARE(box->count(), yes ? 1 : 2);
+    QCOMPARE(box->itemText(0), QStringLiteral("R2"));
   }
 
   void aStateFileThatCannotBeKeptIsToldInTheStatusLabel() {
