@@ -33,6 +33,9 @@ constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_CEN
 // The status label wraps: a failure's sentence is longer than one line of
 // the free space beside the button, and its reason comes at its end.
 constexpr DWORD kWrappingLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+// The label of when the shown data was fetched and when it is checked next:
+// two lines, each cut at the right edge (SS_CENTERIMAGE would draw one).
+constexpr DWORD kTwoLineLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr DWORD kListExtendedStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
                                      LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES;
@@ -148,7 +151,8 @@ bool Win32QueryForm::CreateControls() {
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kAutoQueryBoxId);
   autoRefreshBox_ = CreateControl(frame_, 0, L"BUTTON", layout::kAutoRefreshBox,
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kAutoRefreshBoxId);
-  lastCheckLabel_ = CreateControl(frame_, 0, L"STATIC", layout::kLastCheckLabel, kLabelStyle, kLastCheckLabelId);
+  lastCheckLabel_ =
+      CreateControl(frame_, 0, L"STATIC", layout::kLastCheckLabel, kTwoLineLabelStyle, kLastCheckLabelId);
   statusLabel_ = CreateControl(frame_, 0, L"STATIC", layout::kStatusLabel, kWrappingLabelStyle, kStatusLabelId);
   for (HWND control : {lotCaption_, lotEdit_, phoneCaption_, phoneEdit_, queryButton_, resultGroup_, summaryLabel_,
                        reportList_, autoQueryBox_, autoRefreshBox_, lastCheckLabel_, statusLabel_}) {
