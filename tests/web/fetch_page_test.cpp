@@ -38,8 +38,13 @@ constexpr bool kWinInet = MORVESSA_HTTP_WININET;
 // Short waits, so that a stalled server costs a test about two seconds.
 const FetchBounds kQuick{{1000ms, 1000ms}};
 
+// The server closes the connection after each reply, and says so: an HTTP/1.1
+// client that took the connection for kept alive would otherwise send its
+// next request (a redirect's) into a socket that is closing, and fail or
+// not depending on timing.
 Reply Answer(const std::string& statusLine, const std::string& headers, const std::string& body) {
-  return Reply{statusLine + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+  return Reply{statusLine + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body};
 }
 Reply Ok(const std::string& body, const std::string& headers = "") { return Answer("HTTP/1.1 200 OK", headers, body); }
 
@@ -222,7 +227,7 @@ TEST(FetchPageTest, MovedPermanentlyReFetchesAtTargetPlusOldPath) {
   // a further Cookie line after the first request's one.
   EXPECT_EQ(requests[1].Header("Referer"), url);
   EXPECT_EQ(requests[1].Headers("Cookie"), (std::vector<std::string>{"k=v", "k=v"})) << requests[1];
-  EXPECT_EQ(responseHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
+  EXPECT_EQ(responseHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(location, responseHeaders);  // cleared for the re-fetch, which named none
 }
 
@@ -363,10 +368,10 @@ TEST(FetchPageTest, Utf8DecisionByBodyPositionOrHeaders) {
 // whole block. Several Set-Cookie lines (each far below the 4 KiB that
 // Wine's WinInet takes of one line) make the block long.
 TEST(FetchPageTest, HeaderBlockOver4999BytesIsNotHandedBackButStillRead) {
-  // Status line, Content-Length, the final CR LF and three Set-Cookie lines
-  // take 110 bytes besides the values.
+  // Status line, Content-Length, Connection, the final CR LF and three
+  // Set-Cookie lines take 129 bytes besides the values.
   for (const int blockSize : {4999, 5000, 12000}) {
-    const std::size_t valueBytes = static_cast<std::size_t>(blockSize - 110);
+    const std::size_t valueBytes = static_cast<std::size_t>(blockSize - 129);
     std::string cookieLines;
     for (const char name : {'a', 'b', 'c'}) {
       const std::size_t size = valueBytes / 3 + (name == 'a' ? valueBytes % 3 : 0);
