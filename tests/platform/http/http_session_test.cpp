@@ -174,10 +174,12 @@ TEST(HttpSessionTest, HeaderQueryNeedsRoomForTheBlockAndItsNul) {
   EXPECT_EQ(buffer, expected + '\0');
 }
 
+// The 302 says "Connection: close", as the server does: otherwise the
+// followed request could go out on the closing connection and fail by timing.
 TEST(HttpSessionTest, RedirectsAreFollowedUnlessTheRequestSaysNot) {
   LoopbackServer server([](const RecordedRequest& request) {
     if (request.requestLine == "GET /start HTTP/1.1") {
-      return Reply{"HTTP/1.1 302 Found\r\nLocation: /end\r\nContent-Length: 5\r\n\r\nfirst"};
+      return Reply{"HTTP/1.1 302 Found\r\nLocation: /end\r\nContent-Length: 5\r\nConnection: close\r\n\r\nfirst"};
     }
     return Ok("second");
   });
@@ -191,7 +193,7 @@ TEST(HttpSessionTest, RedirectsAreFollowedUnlessTheRequestSaysNot) {
   plan.flags |= http_flags::kNoAutoRedirect;
   const Exchange stopped = Perform(server.Port(), plan);
   EXPECT_EQ(stopped.body, "first");
-  EXPECT_EQ(stopped.headers, "HTTP/1.1 302 Found\r\nLocation: /end\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(stopped.headers, "HTTP/1.1 302 Found\r\nLocation: /end\r\nContent-Length: 5\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(server.RequestCount(), 3u);
 }
 
