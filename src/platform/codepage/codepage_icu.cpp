@@ -354,12 +354,33 @@ std::u16string GbkToUtf16(std::string_view gbk) {
   return out;
 }
 
-// The texts printed one after another (the cells of the rows) are decoded
-// into one buffer of the thread's, then written as UTF-8.
+// One pass, reading `gbk` as DecodeGbk does and writing each character
+// straight as UTF-8: the cells of a result's rows are short and many, and a
+// UTF-16 form of each in between cost more than the writing itself.
 char* WriteGbkAsUtf8(std::string_view gbk, char* out) {
-  thread_local std::u16string units;
-  DecodeGbk(gbk, units);
-  return WriteUtf8(units, out);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
+  const std::size_t size = gbk.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char b = bytes[i];
+    if (b < 0x80) {
+      *out++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (i + 1 < size) {
+      const char16_t unit = GbkDecode(b, bytes[i + 1]);
+      if (unit != u'\0') {
+        out = WriteBmpUnit(unit, out);
+        i += 2;
+        continue;
+      }
+    }
+    const std::size_t end = SegmentForIcuEnd(bytes, size, i);
+    out = WriteUtf8(IcuToUtf16(CodePage::Gbk, gbk.substr(i, end - i)), out);
+    i = end;
+  }
+  return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
