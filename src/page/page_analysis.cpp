@@ -8,6 +8,7 @@
 #include "page/entry_slices.h"
 #include "extract/regex_object.h"
 #include "extract/text_between.h"
+#include "platform/memory/large_pages.h"
 #include "textops/gbk.h"
 
 namespace morvessa {
@@ -61,6 +62,9 @@ void ReserveFor(std::size_t pageBytes, std::size_t readBytes, ProgressEntries& f
   const double perByte = static_cast<double>(found.size()) / static_cast<double>(readBytes);
   const auto entries = static_cast<std::size_t>(perByte * static_cast<double>(pageBytes));
   found.reserve(entries + entries / 16);
+  // Megabytes of entries are written into fresh memory: large pages make
+  // that a few page faults instead of one per 4 KiB.
+  platform::AdviseLargePages(found.data(), found.capacity() * sizeof(ProgressEntry));
 }
 
 // The entries of the page's slices (entry_slices.h) into `found`, or false

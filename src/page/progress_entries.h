@@ -51,6 +51,9 @@ class ProgressEntries {
 
   void clear() { entries_.clear(); }
   void reserve(std::size_t entries) { entries_.reserve(entries); }
+  std::size_t capacity() const { return entries_.capacity(); }
+  // The storage of the entries, with room for capacity() of them.
+  const ProgressEntry* data() const { return entries_.data(); }
   void Append(const ProgressEntry& entry) { entries_.push_back(entry); }
   void Append(ProgressEntry&& entry) { entries_.push_back(std::move(entry)); }
 

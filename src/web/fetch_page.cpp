@@ -10,6 +10,7 @@
 #include "extract/text_between.h"
 #include "platform/http/http_session.h"
 #include "platform/http/http_wire.h"
+#include "platform/memory/large_pages.h"
 #include "web/charset.h"
 #include "web/cookies.h"
 #include "web/fetch_bounds.h"
@@ -149,6 +150,9 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
   }
   std::string& body = answer.body;
   body.reserve(declared ? *declared : kInitialBodyRoom);
+  // A declared body of megabytes is written into fresh memory page by page;
+  // large pages make that a few faults instead of thousands.
+  platform::AdviseLargePages(body.data(), body.capacity());
   for (;;) {
     if ((answer.failure = limits.StopReason())) break;
     std::size_t count;

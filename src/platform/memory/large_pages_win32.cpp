@@ -1,0 +1,9 @@
+#include "platform/memory/large_pages.h"
+
+namespace morvessa::platform {
+
+// Windows gives large pages only to a program that holds the lock-pages
+// privilege, which a user's program does not: the hint does nothing there.
+void AdviseLargePages(const void*, std::size_t) {}
+
+}  // namespace morvessa::platform
