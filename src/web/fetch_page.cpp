@@ -150,9 +150,10 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
   }
   std::string& body = answer.body;
   body.reserve(declared ? *declared : kInitialBodyRoom);
-  // A declared body of megabytes is written into fresh memory page by page;
-  // large pages make that a few faults instead of thousands.
-  platform::AdviseLargePages(body.data(), body.capacity());
+  // A declared body of megabytes would be written into fresh memory one
+  // page fault per 4 KiB; it is made resident at once, in large pages where
+  // the system can.
+  if (declared) platform::PrepareToFill(body.data(), body.capacity());
   for (;;) {
     if ((answer.failure = limits.StopReason())) break;
     std::size_t count;

@@ -6,18 +6,42 @@
 #include <cstdint>
 
 namespace morvessa::platform {
+namespace {
 
-// madvise works on whole pages: the advice covers every page the buffer
-// touches. The neighbours that share its first and last page belong to the
-// same allocation or the same heap, and the advice changes only how their
-// memory is backed.
-void AdviseLargePages(const void* data, std::size_t bytes) {
-  constexpr std::size_t kLargePage = std::size_t{2} << 20;
-  if (data == nullptr || bytes < kLargePage) return;
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+struct PageSpan {
+  void* begin;
+  std::size_t bytes;
+};
+
+// The whole pages that `bytes` bytes at `data` touch: madvise works on whole
+// pages. The neighbours that share the first and last page belong to the
+// same allocation or the same heap; the advice changes only how memory is
+// backed, never what it holds.
+PageSpan PagesOf(const void* data, std::size_t bytes) {
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
-  (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // only a hint
+  return {reinterpret_cast<void*>(begin), end - begin};
+}
+
+}  // namespace
+
+void AdviseLargePages(const void* data, std::size_t bytes) {
+  if (data == nullptr || bytes < kLargePage) return;
+  const PageSpan span = PagesOf(data, bytes);
+  (void)madvise(span.begin, span.bytes, MADV_HUGEPAGE);  // only a hint
+}
+
+void PrepareToFill(const void* data, std::size_t bytes) {
+  if (data == nullptr || bytes < kLargePage) return;
+  const PageSpan span = PagesOf(data, bytes);
+  (void)madvise(span.begin, span.bytes, MADV_HUGEPAGE);
+  // The pages the large ones do not cover, at the buffer's ends, are mapped
+  // in one call rather than faulted in one by one (Linux 5.14 and later;
+  // older kernels refuse and the pages fault in as before).
+  (void)madvise(span.begin, span.bytes, MADV_POPULATE_WRITE);
 }
 
 }  // namespace morvessa::platform
