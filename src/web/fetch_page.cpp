@@ -151,9 +151,11 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
   std::string& body = answer.body;
   body.reserve(declared ? *declared : kInitialBodyRoom);
   // A declared body of megabytes would be written into fresh memory one
-  // page fault per 4 KiB; it is made resident at once, in large pages where
-  // the system can.
-  if (declared) platform::PrepareToFill(body.data(), body.capacity());
+  // page fault per 4 KiB: it asks for large pages, and each stretch is made
+  // resident in one call just before a read fills it (so memory still grows
+  // only as the answer arrives, whatever length it declares).
+  const bool largeBody = declared && *declared >= platform::kLargePageBytes;
+  if (largeBody) platform::AdviseLargePages(body.data(), body.capacity());
   for (;;) {
     if ((answer.failure = limits.StopReason())) break;
     std::size_t count;
@@ -167,6 +169,7 @@ void ReadBody(platform::HttpRequest& request, const FetchLimits& limits, const T
     } else {
       const std::size_t start = body.size();
       const std::size_t room = std::min(kReadSize, body.capacity() - start);
+      if (largeBody) platform::MakeResident(body.data() + start, room);
       body.resize(start + room);
       count = request.Read(reinterpret_cast<std::uint8_t*>(body.data() + start), body.size() - start);
       body.resize(start + count);

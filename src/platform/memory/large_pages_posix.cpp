@@ -8,8 +8,6 @@
 namespace morvessa::platform {
 namespace {
 
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
 struct PageSpan {
   void* begin;
   std::size_t bytes;
@@ -29,18 +27,16 @@ PageSpan PagesOf(const void* data, std::size_t bytes) {
 }  // namespace
 
 void AdviseLargePages(const void* data, std::size_t bytes) {
-  if (data == nullptr || bytes < kLargePage) return;
+  if (data == nullptr || bytes < kLargePageBytes) return;
   const PageSpan span = PagesOf(data, bytes);
   (void)madvise(span.begin, span.bytes, MADV_HUGEPAGE);  // only a hint
 }
 
-void PrepareToFill(const void* data, std::size_t bytes) {
-  if (data == nullptr || bytes < kLargePage) return;
+void MakeResident(const void* data, std::size_t bytes) {
+  if (data == nullptr || bytes == 0) return;
   const PageSpan span = PagesOf(data, bytes);
-  (void)madvise(span.begin, span.bytes, MADV_HUGEPAGE);
-  // The pages the large ones do not cover, at the buffer's ends, are mapped
-  // in one call rather than faulted in one by one (Linux 5.14 and later;
-  // older kernels refuse and the pages fault in as before).
+  // Linux 5.14 and later; older kernels refuse, and the pages fault in as
+  // they are written.
   (void)madvise(span.begin, span.bytes, MADV_POPULATE_WRITE);
 }
 
