@@ -93,44 +93,65 @@ std::size_t SegmentForIcuEnd(const unsigned char* bytes, std::size_t size, std::
   return end;
 }
 
-// GBK to UTF-16 is on the hot path of every regular-expression scan, so the
-// double-byte characters are looked up in the GBK tables. Bytes below 0x80
-// map to themselves. Every other byte sequence the table does not cover
-// (single high bytes, undefined pairs, a lone lead byte at the end) is handed
-// to ICU as a whole segment that ends before the next byte below 0x40: such a
-// byte is never a trail byte, so ICU's reading of the segment is the same as
-// its reading of the whole text. `out` is overwritten (a buffer reused for
-// many texts keeps its memory).
-void DecodeGbk(std::string_view gbk, std::u16string& out) {
-  out.resize(gbk.size());  // never more units than bytes, but for ICU's segments
-  std::size_t written = 0;
+// Reads `gbk` as code page 936 does and hands each piece to `sink`. The
+// double-byte characters are looked up in the GBK tables and bytes below
+// 0x80 stand for themselves. Every other byte sequence the table does not
+// cover (single high bytes, undefined pairs, a lone lead byte at the end) is
+// handed to ICU as a whole segment that ends before the next byte below 0x40:
+// such a byte is never a trail byte, so ICU's reading of the segment is the
+// same as its reading of the whole text. The sink has:
+//   std::size_t Ascii(const unsigned char* bytes, std::size_t size): takes
+//       the run of bytes below 0x80 that starts `bytes` (at least one) and
+//       returns its length;
+//   void Unit(char16_t unit): one character of the tables;
+//   void Units(const std::u16string& units): what ICU made of a segment.
+template <typename Sink>
+void ReadGbk(std::string_view gbk, Sink& sink) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
   const std::size_t size = gbk.size();
   std::size_t i = 0;
   while (i < size) {
     const unsigned char b = bytes[i];
     if (b < 0x80) {
-      const std::size_t ascii = WidenAsciiRun(bytes + i, size - i, out.data() + written);
-      i += ascii;
-      written += ascii;
+      i += sink.Ascii(bytes + i, size - i);
       continue;
     }
     if (i + 1 < size) {
       const char16_t unit = GbkDecode(b, bytes[i + 1]);
       if (unit != u'\0') {
-        out[written++] = unit;
+        sink.Unit(unit);
         i += 2;
         continue;
       }
     }
     const std::size_t end = SegmentForIcuEnd(bytes, size, i);
-    const std::u16string segment = IcuToUtf16(CodePage::Gbk, gbk.substr(i, end - i));
-    if (written + segment.size() > out.size()) out.resize(written + segment.size());
-    out.replace(written, segment.size(), segment);
-    written += segment.size();
+    sink.Units(IcuToUtf16(CodePage::Gbk, gbk.substr(i, end - i)));
     i = end;
   }
-  out.resize(written);
+}
+
+// GBK to UTF-16 is on the hot path of every regular-expression scan: ASCII
+// runs are widened in blocks. `out` is overwritten (a buffer reused for many
+// texts keeps its memory).
+void DecodeGbk(std::string_view gbk, std::u16string& out) {
+  struct Utf16Sink {
+    std::u16string& out;
+    std::size_t written = 0;
+    std::size_t Ascii(const unsigned char* bytes, std::size_t size) {
+      const std::size_t ascii = WidenAsciiRun(bytes, size, out.data() + written);
+      written += ascii;
+      return ascii;
+    }
+    void Unit(char16_t unit) { out[written++] = unit; }
+    void Units(const std::u16string& units) {
+      if (written + units.size() > out.size()) out.resize(written + units.size());
+      out.replace(written, units.size(), units);
+      written += units.size();
+    }
+  } sink{out};
+  out.resize(gbk.size());  // never more units than bytes, but for ICU's segments
+  ReadGbk(gbk, sink);
+  out.resize(sink.written);
 }
 
 // Well-formed UTF-8 has one reading only, so it is decoded here, without
@@ -354,33 +375,22 @@ std::u16string GbkToUtf16(std::string_view gbk) {
   return out;
 }
 
-// One pass, reading `gbk` as DecodeGbk does and writing each character
-// straight as UTF-8: the cells of a result's rows are short and many, and a
-// UTF-16 form of each in between cost more than the writing itself.
+// One pass, each character written straight as UTF-8: the cells of a
+// result's rows are short and many, and a UTF-16 form of each in between
+// cost more than the writing itself.
 char* WriteGbkAsUtf8(std::string_view gbk, char* out) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
-  const std::size_t size = gbk.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned char b = bytes[i];
-    if (b < 0x80) {
-      *out++ = static_cast<char>(b);
-      ++i;
-      continue;
+  struct Utf8Sink {
+    char* out;
+    std::size_t Ascii(const unsigned char* bytes, std::size_t size) {
+      std::size_t i = 0;
+      for (; i < size && bytes[i] < 0x80; ++i) *out++ = static_cast<char>(bytes[i]);
+      return i;
     }
-    if (i + 1 < size) {
-      const char16_t unit = GbkDecode(b, bytes[i + 1]);
-      if (unit != u'\0') {
-        out = WriteBmpUnit(unit, out);
-        i += 2;
-        continue;
-      }
-    }
-    const std::size_t end = SegmentForIcuEnd(bytes, size, i);
-    out = WriteUtf8(IcuToUtf16(CodePage::Gbk, gbk.substr(i, end - i)), out);
-    i = end;
-  }
-  return out;
+    void Unit(char16_t unit) { out = WriteBmpUnit(unit, out); }
+    void Units(const std::u16string& units) { out = WriteUtf8(units, out); }
+  } sink{out};
+  ReadGbk(gbk, sink);
+  return sink.out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
