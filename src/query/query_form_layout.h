@@ -47,7 +47,8 @@ inline constexpr Control kSummaryLabel{"标签1", "", {8, 15, 520, 24}};       /
 inline constexpr Control kReportList{"超级列表框1", "", {4, 46, 530, 162}};  // in kResultGroup
 // Watching, in the free area right of the button and the auto-query box.
 inline constexpr Control kAutoRefreshBox{"选择框2", "自动刷新", {246, 80, 100, 24}};
-inline constexpr Control kLastCheckLabel{"标签4", "", {340, 16, 196, 24}};
+// Two lines: when the shown data was fetched, and when it is checked next.
+inline constexpr Control kLastCheckLabel{"标签4", "", {340, 8, 196, 36}};
 // Two lines, down to the row of the check boxes: a failed check's sentence
 // is longer than one line of this width.
 inline constexpr Control kStatusLabel{"标签5", "", {340, 46, 196, 34}};

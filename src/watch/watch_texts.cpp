@@ -41,6 +41,8 @@ Text RepairListText(const RepairHistory& repair) {
   return repair.lot + Gbk("  ·  ") + std::to_string(unseen) + Gbk("条新进展");
 }
 
+Text ForgetRepairQuestion(const Text& lot) { return Gbk("忘记 ") + lot + Gbk(" 及其查询记录？"); }
+
 const Text& HistoryNotKeptStatus() {
   static const Text text = Gbk("无法保存查询记录，新的进展不会标出。");
   return text;

@@ -30,6 +30,10 @@ Text ShownRepairCaption(std::int64_t fetchedAt, std::optional<std::int64_t> next
 // while it was, and are shown when it is chosen.
 Text RepairListText(const RepairHistory& repair);
 
+// The question before a remembered repair is forgotten, naming its LOT:
+// "忘记 R2611020137 及其查询记录？".
+Text ForgetRepairQuestion(const Text& lot);
+
 // The status label when the state file cannot be kept.
 const Text& HistoryNotKeptStatus();
 

@@ -40,7 +40,7 @@ class OleScope {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Anything relative is found beside the program, whatever directory the
   // program was started from.
-  const std::filesystem::path programDirectory = morvessa::ProgramDirectory();
+  const std::filesystem::path programDirectory = morvessa::platform::ProgramDirectory();
   if (!programDirectory.empty()) {
     std::error_code ignored;
     std::filesystem::current_path(programDirectory, ignored);
