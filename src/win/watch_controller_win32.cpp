@@ -1,5 +1,6 @@
 #include "win/watch_controller_win32.h"
 
+#include <cstdio>
 #include <optional>
 
 namespace morvessa::win {
@@ -72,6 +73,7 @@ bool Win32WatchController::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Win32WatchController::HandleLotBox(WORD notification) {
+  std::fprintf(stderr, "DBG lotbox %u sel=%d\n", notification, window_.SelectedRepairLot() ? 1 : 0);
   switch (notification) {
     case CBN_DROPDOWN:
       window_.RepairListOpened();
