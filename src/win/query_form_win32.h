@@ -128,7 +128,10 @@ class Win32QueryForm final : public QueryView, public WatchWindow {
   // The list opened; it closed without a choice: the edit text goes back to
   // what it was when it opened.
   void RepairListOpened();
+  // A box that loses the focus with its list open cancels it too: only a
+  // cancel before the list has closed puts the text back.
   void RepairListCancelled();
+  void RepairListClosed() { textBeforeList_.reset(); }
   void CloseRepairList();
   // Asks whether `lot` is to be forgotten (Yes/No); true for Yes.
   bool ConfirmForget(const Text& lot);

@@ -4,7 +4,6 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "query/query_form_layout.h"
@@ -107,7 +106,6 @@ bool Win32FrameWindow::PreTranslate(const MSG& message) {
     PostMessageW(frame_, WM_CLOSE, 0, 0);
     return true;
   }
-  if (message.message == WM_KEYDOWN) { wchar_t c[64]={}; GetClassNameW(message.hwnd,c,64); fprintf(stderr,"DBG key %ls %u open=%d in=%d\n", c, (unsigned)message.wParam, form_->RepairListOpen(), form_->InLotBox(message.hwnd)); }
   if (message.message == WM_KEYDOWN && form_->RepairListOpen() && form_->InLotBox(message.hwnd)) {
     // The open list of 编辑框1 takes Enter (choose) and Esc (close); Delete
     // forgets the highlighted repair. The focus stays in the edit part

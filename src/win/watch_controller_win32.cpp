@@ -1,6 +1,5 @@
 #include "win/watch_controller_win32.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace morvessa::win {
@@ -73,13 +72,15 @@ bool Win32WatchController::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Win32WatchController::HandleLotBox(WORD notification) {
-  std::fprintf(stderr, "DBG lotbox %u sel=%d\n", notification, window_.SelectedRepairLot() ? 1 : 0);
   switch (notification) {
     case CBN_DROPDOWN:
       window_.RepairListOpened();
       return true;
     case CBN_SELENDCANCEL:
       window_.RepairListCancelled();
+      return true;
+    case CBN_CLOSEUP:
+      window_.RepairListClosed();
       return true;
     case CBN_SELENDOK:
       // A click on a row, Enter in the open list, or an arrow key on the

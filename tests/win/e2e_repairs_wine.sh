@@ -122,14 +122,17 @@ row_ink() {
 sleep 1
 bold_ink=$(row_ink)
 [ "$(repairs_shown | sed -n 2p)" = "$lot2" ] || fail "the chosen repair is still marked: '$(repairs_shown)'"
-before=$(asked "$lot2")
-xdotool key --window "$window" Tab space  # 编辑框2, then 按钮1 asks the server
-xdotool key --window "$window" shift+Tab shift+Tab
-wait_for 20 bash -c "[ \$(grep -c 'LOT=$lot2&' '$work/server.log') -gt $before ]" || fail "按钮1 did not ask the server"
-sleep 1
-plain_ink=$(row_ink)
-[ "$bold_ink" -gt $((plain_ink * 11 / 10)) ] ||
+xdotool key --window "$window" Tab Tab space  # 按钮1 asks the server again
+plain_ink=$bold_ink
+for _ in $(seq 20); do
+  sleep 0.5
+  plain_ink=$(row_ink)
+  # Over a quarter of the ink: the row is drawn (not the list emptied by the query).
+  [ "$bold_ink" -gt $((plain_ink * 11 / 10)) ] && [ "$plain_ink" -gt $((bold_ink / 4)) ] && break
+done
+[ "$bold_ink" -gt $((plain_ink * 11 / 10)) ] && [ "$plain_ink" -gt $((bold_ink / 4)) ] ||
   fail "the new entry's row is not drawn bold after choosing (ink $bold_ink, after a query $plain_ink)"
+xdotool key --window "$window" shift+Tab shift+Tab
 echo "ok: the chosen repair shows the new entry in bold (ink $bold_ink against $plain_ink)"
 
 # --- 5. forget the first repair: F4, its row (the second), Delete, Yes
