@@ -144,7 +144,7 @@ xdotool key --window "$window" Down Delete
 question=$(timeout 10 xdotool search --sync --onlyvisible --name '^Morvessa$' | head -n 1) ||
   fail "Delete asked nothing"
 xdotool windowfocus --sync "$question"
-xdotool key --window "$question" Return  # Yes is the default button
+xdotool key --clearmodifiers Return  # Yes is the default button
 wait_for 10 bash -c "! grep -q '$lot1' '$state'" || fail "the state file still holds $lot1"
 [ "$(repairs_shown | tail -n +2)" = "$lot2" ] || fail "the list still holds $lot1: '$(repairs_shown)'"
 echo "ok: Delete in the open list forgets the repair after a question"
