@@ -12,6 +12,7 @@
 #include "query/query_form_layout.h"
 #include "query/report_columns.h"
 #include "textops/gbk.h"
+#include "watch/watch_texts.h"
 #include "win/clipboard_win32.h"
 #include "win/dpi_win32.h"
 #include "win/phone_edit_win32.h"
@@ -36,6 +37,11 @@ constexpr DWORD kWrappingLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPRE
 // The label of when the shown data was fetched and when it is checked next:
 // two lines, each cut at the right edge (SS_CENTERIMAGE would draw one).
 constexpr DWORD kTwoLineLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+// 编辑框1: an edit box with the list of remembered repairs below it.
+constexpr DWORD kLotBoxStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+// How far the open list of remembered repairs reaches below 编辑框1, at
+// 96 DPI: eight rows of the usual font.
+constexpr int kLotListHeight = 8 * 16 + 2;
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr DWORD kListExtendedStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
                                      LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES;
@@ -135,7 +141,7 @@ bool Win32QueryForm::CreateControls() {
   // and the group box are no tab stops. The group box lets the walk enter
   // it (WS_EX_CONTROLPARENT) to reach the list.
   lotCaption_ = CreateControl(frame_, 0, L"STATIC", layout::kLotCaption, kLabelStyle, kLotCaptionId);
-  lotEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", layout::kLotEdit, kEditStyle, kLotEditId);
+  lotEdit_ = CreateControl(frame_, 0, L"COMBOBOX", layout::kLotEdit, kLotBoxStyle, kLotEditId);
   phoneCaption_ = CreateControl(frame_, 0, L"STATIC", layout::kPhoneCaption, kLabelStyle, kPhoneCaptionId);
   phoneEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", layout::kPhoneEdit, kEditStyle, kPhoneEditId);
   queryButton_ = CreateControl(frame_, 0, L"BUTTON", layout::kQueryButton,
@@ -160,7 +166,7 @@ bool Win32QueryForm::CreateControls() {
   }
 
   // 编辑框1 takes the system's maximum; 编辑框2 six bytes and the filter.
-  SendMessageW(lotEdit_, EM_LIMITTEXT, 0, 0);
+  SendMessageW(lotEdit_, CB_LIMITTEXT, 0, 0);
   SendMessageW(phoneEdit_, EM_LIMITTEXT, kPhoneMaxBytes, 0);
   if (!InstallPhoneEditFilter(phoneEdit_)) return false;
   if (!SetWindowSubclass(resultGroup_, GroupBoxProc, 0, reinterpret_cast<DWORD_PTR>(this))) return false;
@@ -184,11 +190,17 @@ void Win32QueryForm::ApplyDpi(UINT dpi) {
   for (const Placement& place : kPlacements) {
     HWND control = this->*place.control;
     const layout::Rect& rect = place.layout.place;
+    // A drop-down box's window reaches down over its open list.
+    const int height = rect.height + (control == lotEdit_ ? kLotListHeight : 0);
     SetWindowPos(control, nullptr, Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.width, dpi),
-                 Scaled(rect.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+                 Scaled(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT)),
                  TRUE);
   }
+  // 编辑框1's edit part keeps the height of the other edit box; the box
+  // draws three pixels of frame above and below it.
+  SendMessageW(lotEdit_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+               Scaled(layout::kLotEdit.place.height, dpi) - 6);
   if (font_ != nullptr) DeleteObject(font_);
   font_ = font;
   if (boldFont_ != nullptr) DeleteObject(boldFont_);
@@ -278,6 +290,76 @@ bool Win32QueryForm::RowBold(int row) const {
 }
 
 void Win32QueryForm::SetLastCheckCaption(const Text& caption) { SetWindowTextGbk(lastCheckLabel_, caption); }
+
+void Win32QueryForm::RepairListChanged() {
+  if (repairListSource_) SetRepairList(repairListSource_());
+}
+
+void Win32QueryForm::SetRepairList(const std::vector<RepairListItem>& items) {
+  // Emptying the list empties the edit part too: what the user is typing,
+  // and where the caret is, are put back.
+  const Text typed = WindowTextGbk(lotEdit_);
+  const LRESULT selection = SendMessageW(lotEdit_, CB_GETEDITSEL, 0, 0);
+  SendMessageW(lotEdit_, CB_RESETCONTENT, 0, 0);
+  repairLots_.clear();
+  for (const RepairListItem& item : items) {
+    const LRESULT index = SendMessageW(lotEdit_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromGbk(item.text).c_str()));
+    if (index < 0) break;
+    repairLots_.push_back(item.lot);
+  }
+  if (WindowTextGbk(lotEdit_) != typed) {
+    SetWindowTextGbk(lotEdit_, typed);
+    SendMessageW(lotEdit_, CB_SETEDITSEL, 0, MAKELPARAM(LOWORD(selection), HIWORD(selection)));
+  }
+}
+
+std::vector<Text> Win32QueryForm::RepairListTexts() const {
+  std::vector<Text> texts;
+  const LRESULT count = SendMessageW(lotEdit_, CB_GETCOUNT, 0, 0);
+  for (LRESULT index = 0; index < count; ++index) {
+    const LRESULT length = SendMessageW(lotEdit_, CB_GETLBTEXTLEN, index, 0);
+    if (length < 0) break;
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(lotEdit_, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    texts.push_back(GbkFromWide(text));
+  }
+  return texts;
+}
+
+std::optional<Text> Win32QueryForm::SelectedRepairLot() const {
+  const LRESULT index = SendMessageW(lotEdit_, CB_GETCURSEL, 0, 0);
+  if (index < 0 || static_cast<std::size_t>(index) >= repairLots_.size()) return std::nullopt;
+  return repairLots_[static_cast<std::size_t>(index)];
+}
+
+bool Win32QueryForm::RepairListOpen() const { return SendMessageW(lotEdit_, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+bool Win32QueryForm::InLotBox(HWND control) const {
+  if (control == lotEdit_ || IsChild(lotEdit_, control)) return true;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  return GetComboBoxInfo(lotEdit_, &info) && control == info.hwndList;
+}
+
+void Win32QueryForm::RepairListOpened() { textBeforeList_ = WindowTextGbk(lotEdit_); }
+
+void Win32QueryForm::RepairListCancelled() {
+  // Moving through the open list puts each row's text into the edit part;
+  // a list closed without a choice leaves the text as it was.
+  if (textBeforeList_ && WindowTextGbk(lotEdit_) != *textBeforeList_) SetWindowTextGbk(lotEdit_, *textBeforeList_);
+  textBeforeList_.reset();
+}
+
+void Win32QueryForm::CloseRepairList() { SendMessageW(lotEdit_, CB_SHOWDROPDOWN, FALSE, 0); }
+
+bool Win32QueryForm::ConfirmForget(const Text& lot) {
+  ++modalLoops_;
+  const int answer = MessageBoxW(frame_, WideFromGbk(ForgetQuestion(lot)).c_str(),
+                                 WideFromSource(layout::kProgramName).c_str(), MB_YESNO | MB_ICONQUESTION);
+  --modalLoops_;
+  return answer == IDYES;
+}
 
 void Win32QueryForm::SetWatchStatus(const Text& text) { SetWindowTextGbk(statusLabel_, text); }
 

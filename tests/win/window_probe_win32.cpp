@@ -3,6 +3,7 @@
 //   window_probe row-point   the screen point in the middle of the report
 //                            list's first row ("X Y"), for xdotool
 //   window_probe summary     the text of the summary line
+//   window_probe repairs     the text of 编辑框1, then each row of its list
 //   window_probe accessible  what a screen reader reads of every control, in
 //                            z-order: one line "CLASS|ROLE|NAME" each, CLASS
 //                            the window class, ROLE the MSAA role number,
@@ -97,6 +98,19 @@ int PrintAccessible(HWND frame) {
   return all ? 0 : 1;
 }
 
+int PrintRepairs(HWND box) {
+  if (box == nullptr) return 1;
+  PrintUtf8(WindowText(box));
+  const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+  for (LRESULT index = 0; index < count; ++index) {
+    wchar_t row[1024] = {};
+    if (SendMessageW(box, CB_GETLBTEXTLEN, index, 0) >= 1024) return 1;
+    SendMessageW(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(row));
+    PrintUtf8(row);
+  }
+  return 0;
+}
+
 int PrintRowPoint(HWND list) {
   if (ListView_GetItemCount(list) < 1) return 1;
   // The rectangles of the list and its header are readable from another
@@ -133,6 +147,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "accessible") return PrintAccessible(frame);
+  if (command == "repairs") return PrintRepairs(GetDlgItem(frame, morvessa::win::kLotEditId));
   std::fprintf(stderr, "window_probe: unknown command %s\n", argv[1]);
   return 2;
 }
