@@ -13,6 +13,7 @@
 #include "query/report_columns.h"
 #include "textops/gbk.h"
 #include "watch/watch_texts.h"
+#include "win/accessible_name_win32.h"
 #include "win/clipboard_win32.h"
 #include "win/dpi_win32.h"
 #include "win/phone_edit_win32.h"
@@ -169,6 +170,17 @@ bool Win32QueryForm::CreateControls() {
   SendMessageW(lotEdit_, CB_LIMITTEXT, 0, 0);
   SendMessageW(phoneEdit_, EM_LIMITTEXT, kPhoneMaxBytes, 0);
   if (!InstallPhoneEditFilter(phoneEdit_)) return false;
+  // A screen reader names an edit box by the caption before it. 编辑框1's
+  // edit part sits inside the drop-down box, with no caption beside it, and
+  // the drop-down box itself would be read by its text: both are named by
+  // the caption here, and the typed LOT is the edit part's value.
+  COMBOBOXINFO lotBox{};
+  lotBox.cbSize = sizeof lotBox;
+  const std::wstring lotCaption = WideFromSource(layout::kLotCaption.caption);
+  if (!GetComboBoxInfo(lotEdit_, &lotBox) || lotBox.hwndItem == nullptr ||
+      !NameForScreenReaders(lotEdit_, lotCaption) || !NameForScreenReaders(lotBox.hwndItem, lotCaption)) {
+    return false;
+  }
   if (!SetWindowSubclass(resultGroup_, GroupBoxProc, 0, reinterpret_cast<DWORD_PTR>(this))) return false;
 
   ListView_SetExtendedListViewStyle(reportList_, kListExtendedStyle);

@@ -7,7 +7,8 @@
 //   window_probe accessible  what a screen reader reads of every control, in
 //                            z-order: one line "CLASS|ROLE|NAME" each, CLASS
 //                            the window class, ROLE the MSAA role number,
-//                            NAME the MSAA name
+//                            NAME the MSAA name, then "|VALUE" when the
+//                            MSAA value is not empty
 // Exits 1 when the window or what is asked for is not there.
 #include <windows.h>
 #include <commctrl.h>
@@ -89,9 +90,16 @@ int PrintAccessible(HWND frame) {
     BSTR name = nullptr;
     const bool hasRole = SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4;
     const HRESULT named = accessible->get_accName(self, &name);
-    PrintUtf8(std::wstring(className) + L"|" + (hasRole ? std::to_wstring(role.lVal) : std::wstring(L"?")) + L"|" +
-              (named == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : std::wstring()));
+    BSTR value = nullptr;
+    const HRESULT valued = accessible->get_accValue(self, &value);
+    std::wstring line = std::wstring(className) + L"|" + (hasRole ? std::to_wstring(role.lVal) : std::wstring(L"?")) +
+                        L"|" + (named == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : std::wstring());
+    if (valued == S_OK && value != nullptr && SysStringLen(value) > 0) {
+      line += L"|" + std::wstring(value, SysStringLen(value));
+    }
+    PrintUtf8(line);
     if (name != nullptr) SysFreeString(name);
+    if (value != nullptr) SysFreeString(value);
     VariantClear(&role);
     accessible->Release();
   });
