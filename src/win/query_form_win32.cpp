@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "query/copy_text.h"
 #include "query/phone_input.h"
@@ -42,7 +46,10 @@ constexpr DWORD kTwoLineLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP |
 constexpr DWORD kLotBoxStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
 // How far the open list of remembered repairs reaches below 编辑框1, at
 // 96 DPI: eight rows of the usual font.
-constexpr int kLotListHeight = 8 * 16 + 2;
+constexpr std::size_t kLotListRows = 8;
+constexpr int kLotListHeight = static_cast<int>(kLotListRows) * 16 + 2;
+// The open list's frame and a row's text margins, left and right, at 96 DPI.
+constexpr int kLotListMargins = 2 * 1 + 2 * 4;
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr DWORD kListExtendedStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
                                      LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES;
@@ -54,22 +61,44 @@ HWND CreateControl(HWND parent, DWORD exStyle, const wchar_t* className, const l
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
+// The width of `text` drawn in `font` on `window`, in pixels; none when it
+// cannot be measured.
+std::optional<int> TextWidth(HWND window, HFONT font, std::wstring_view text) {
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return std::nullopt;
+  const HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  const bool measured = GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size) != 0;
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  if (!measured) return std::nullopt;
+  return static_cast<int>(size.cx);
+}
+
+// The rows of the drop-down box `box`'s list, in order.
+std::vector<std::wstring> ComboRows(HWND box) {
+  std::vector<std::wstring> rows;
+  const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+  for (LRESULT index = 0; index < count; ++index) {
+    const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, index, 0);
+    if (length < 0) break;
+    std::wstring row(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(row.data()));
+    row.resize(static_cast<std::size_t>(length));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 // The date column's width at `dpi`: kDateColumnWidth scaled, or more where
 // `boldFont` would cut a date and time short (a new entry is drawn in bold;
 // under another font than the system's usual one, the digits are wider).
 int DateColumnWidth(HWND list, HFONT boldFont, UINT dpi) {
   const int width = Scaled(kDateColumnWidth, dpi);
   if (boldFont == nullptr) return width;
-  HDC dc = GetDC(list);
-  if (dc == nullptr) return width;
-  const HGDIOBJ previous = SelectObject(dc, boldFont);
-  SIZE text{};
-  const bool measured =
-      GetTextExtentPoint32A(dc, kWidestDateText, static_cast<int>(std::size(kWidestDateText) - 1), &text) != 0;
-  SelectObject(dc, previous);
-  ReleaseDC(list, dc);
+  const std::optional<int> text = TextWidth(list, boldFont, WideFromSource(kWidestDateText));
   // The list view keeps about six pixels free on each side of a cell's text.
-  return measured ? std::max(width, static_cast<int>(text.cx) + Scaled(12, dpi)) : width;
+  return text ? std::max(width, *text + Scaled(12, dpi)) : width;
 }
 
 void InsertColumn(HWND list, int index, const char* caption, int width) {
@@ -198,6 +227,7 @@ void Win32QueryForm::ApplyDpi(UINT dpi) {
       {&Win32QueryForm::reportList_, layout::kReportList},       {&Win32QueryForm::autoRefreshBox_, layout::kAutoRefreshBox},
       {&Win32QueryForm::lastCheckLabel_, layout::kLastCheckLabel}, {&Win32QueryForm::statusLabel_, layout::kStatusLabel},
   };
+  dpi_ = dpi;
   HFONT font = GuiFontFor(dpi);
   for (const Placement& place : kPlacements) {
     HWND control = this->*place.control;
@@ -213,6 +243,7 @@ void Win32QueryForm::ApplyDpi(UINT dpi) {
   // draws three pixels of frame above and below it.
   SendMessageW(lotEdit_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                Scaled(layout::kLotEdit.place.height, dpi) - 6);
+  FitRepairListWidth();
   if (font_ != nullptr) DeleteObject(font_);
   font_ = font;
   if (boldFont_ != nullptr) DeleteObject(boldFont_);
@@ -323,19 +354,29 @@ void Win32QueryForm::SetRepairList(const std::vector<RepairListItem>& items) {
     SetWindowTextGbk(lotEdit_, typed);
     SendMessageW(lotEdit_, CB_SETEDITSEL, 0, MAKELPARAM(LOWORD(selection), HIWORD(selection)));
   }
+  FitRepairListWidth();
+}
+
+void Win32QueryForm::FitRepairListWidth() {
+  // The open list is as wide as its widest row, and never narrower than the
+  // box: a marked row ("R2611020137  ·  2条新进展") is wider than 编辑框1.
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(lotEdit_, WM_GETFONT, 0, 0));
+  const std::vector<std::wstring> rows = ComboRows(lotEdit_);
+  int widest = 0;
+  for (const std::wstring& row : rows) widest = std::max(widest, TextWidth(lotEdit_, font, row).value_or(0));
+  // The list's frame and the margins of a row's text on both sides, and the
+  // scroll bar once the rows fill more than the list's height.
+  int width = widest + Scaled(kLotListMargins, dpi_);
+  if (rows.size() > kLotListRows) {
+    width += MulDiv(GetSystemMetrics(SM_CXVSCROLL), static_cast<int>(dpi_), static_cast<int>(SystemDpi()));
+  }
+  width = std::max(width, Scaled(layout::kLotEdit.place.width, dpi_));
+  SendMessageW(lotEdit_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
 std::vector<Text> Win32QueryForm::RepairListTexts() const {
   std::vector<Text> texts;
-  const LRESULT count = SendMessageW(lotEdit_, CB_GETCOUNT, 0, 0);
-  for (LRESULT index = 0; index < count; ++index) {
-    const LRESULT length = SendMessageW(lotEdit_, CB_GETLBTEXTLEN, index, 0);
-    if (length < 0) break;
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(lotEdit_, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(length));
-    texts.push_back(GbkFromWide(text));
-  }
+  for (const std::wstring& row : ComboRows(lotEdit_)) texts.push_back(GbkFromWide(row));
   return texts;
 }
 

@@ -20,6 +20,7 @@
 #include "query/repair_record.h"
 #include "watch/watch_session.h"
 #include "textops/text.h"
+#include "win/dpi_win32.h"
 
 namespace morvessa::win {
 
@@ -151,6 +152,9 @@ class Win32QueryForm final : public QueryView, public WatchWindow {
   HWND Edit(EditBox box) const { return box == EditBox::Lot ? lotEdit_ : phoneEdit_; }
   int SelectedRow() const;
 
+  // Makes 编辑框1's open list as wide as its widest row.
+  void FitRepairListWidth();
+
   HWND frame_;
   HWND lotCaption_ = nullptr;
   HWND lotEdit_ = nullptr;  // 编辑框1: a drop-down box
@@ -173,6 +177,7 @@ class Win32QueryForm final : public QueryView, public WatchWindow {
   std::vector<bool> boldRows_;  // one flag per row of the list
 
   int modalLoops_ = 0;
+  UINT dpi_ = kBaseDpi;  // as last applied by ApplyDpi
 
   std::function<std::vector<RepairListItem>()> repairListSource_;
   std::vector<Text> repairLots_;  // the LOT of each row of 编辑框1's list
