@@ -92,6 +92,7 @@ echo "ok: choosing $lot1 from the list shows it"
 
 # --- 3. a new first entry of the second repair; the stand-in reloads its records
 new_entry='配件到货，更换键盘。'
+! balloon_shown || fail "a balloon before anything new"
 sed -i "/^repair: $lot2 /a entry: 2026-11-17 09:15:00 | $new_entry" "$records"
 marked="$lot2  ·  1条新进展"
 wait_for 20 bash -c "\"$wine_run\" \"$probe_exe\" repairs 2>/dev/null | tr -d '\r' | grep -qxF '$marked'" ||
