@@ -39,10 +39,6 @@ mapfile -t repairs < <(awk -F'|' '/^repair:/ { sub(/^repair:/, "", $1); gsub(/ /
 read -r lot1 phone1 <<<"${repairs[0]}"
 read -r lot2 phone2 <<<"${repairs[1]}"
 asked() { grep -c "LOT=$1&" "$work/server.log" || true; }
-state_file() { find "$WINEPREFIX/drive_c/users" -path '*/Morvessa/watch-state' -print -quit 2>/dev/null; }
-root_window=$(printf '%d' "$(xwininfo -root | awk '/Window id/ { print $4 }')")
-balloon() { xdotool search --onlyvisible --name '^$' 2>/dev/null | grep -vx "$root_window" | head -n 1 || true; }
-balloon_shown() { [ -n "$(balloon)" ]; }
 # 编辑框1's text, then its list's rows.
 repairs_shown() { "$wine_run" "$probe_exe" repairs 2>>"$work/probe.log" | tr -d '\r'; }
 
@@ -137,7 +133,7 @@ xdotool key --window "$window" shift+Tab shift+Tab
 echo "ok: the chosen repair shows the new entry in bold (ink $bold_ink against $plain_ink)"
 
 # --- 5. forget the first repair: F4, its row (the second), Delete, Yes
-state=$(state_file)
+state=$(watch_state_file)
 grep -q "$lot1" "$state" || fail "the state file does not hold $lot1"
 xdotool key --window "$window" F4
 sleep 0.5
@@ -150,9 +146,5 @@ wait_for 10 bash -c "! grep -q '$lot1' '$state'" || fail "the state file still h
 [ "$(repairs_shown | tail -n +2)" = "$lot2" ] || fail "the list still holds $lot1: '$(repairs_shown)'"
 echo "ok: Delete in the open list forgets the repair after a question"
 
-kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers Escape
-wait_for_program_exit 15
-[ "$status" -eq 0 ] || fail "exit code $status, expected 0"
+end_with_escape "$window" 15
 echo "PASS"
