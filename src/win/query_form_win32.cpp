@@ -346,7 +346,8 @@ void Win32QueryForm::SetRepairList(const std::vector<RepairListItem>& items) {
   SendMessageW(lotEdit_, CB_RESETCONTENT, 0, 0);
   repairLots_.clear();
   for (const RepairListItem& item : items) {
-    const LRESULT index = SendMessageW(lotEdit_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromGbk(item.text).c_str()));
+    const std::wstring row = WideFromGbk(item.text);
+    const LRESULT index = SendMessageW(lotEdit_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
     if (index < 0) break;
     repairLots_.push_back(item.lot);
   }

@@ -92,8 +92,8 @@ int PrintAccessible(HWND frame) {
     const HRESULT named = accessible->get_accName(self, &name);
     BSTR value = nullptr;
     const HRESULT valued = accessible->get_accValue(self, &value);
-    std::wstring line = std::wstring(className) + L"|" + (hasRole ? std::to_wstring(role.lVal) : std::wstring(L"?")) +
-                        L"|" + (named == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : std::wstring());
+    std::wstring line = std::wstring(className) + L"|" + (hasRole ? std::to_wstring(role.lVal) : std::wstring(L"?"));
+    line += L"|" + (named == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : std::wstring());
     if (valued == S_OK && value != nullptr && SysStringLen(value) > 0) {
       line += L"|" + std::wstring(value, SysStringLen(value));
     }
