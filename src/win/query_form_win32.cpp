@@ -6,12 +6,18 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "query/copy_text.h"
 #include "query/phone_input.h"
 #include "query/query_form_layout.h"
 #include "query/report_columns.h"
 #include "textops/gbk.h"
+#include "watch/watch_texts.h"
+#include "win/accessible_name_win32.h"
 #include "win/clipboard_win32.h"
 #include "win/dpi_win32.h"
 #include "win/phone_edit_win32.h"
@@ -36,6 +42,14 @@ constexpr DWORD kWrappingLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPRE
 // The label of when the shown data was fetched and when it is checked next:
 // two lines, each cut at the right edge (SS_CENTERIMAGE would draw one).
 constexpr DWORD kTwoLineLabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+// 编辑框1: an edit box with the list of remembered repairs below it.
+constexpr DWORD kLotBoxStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+// How far the open list of remembered repairs reaches below 编辑框1, at
+// 96 DPI: eight rows of the usual font.
+constexpr std::size_t kLotListRows = 8;
+constexpr int kLotListHeight = static_cast<int>(kLotListRows) * 16 + 2;
+// The open list's frame and a row's text margins, left and right, at 96 DPI.
+constexpr int kLotListMargins = 2 * 1 + 2 * 4;
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr DWORD kListExtendedStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
                                      LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES;
@@ -47,22 +61,44 @@ HWND CreateControl(HWND parent, DWORD exStyle, const wchar_t* className, const l
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
+// The width of `text` drawn in `font` on `window`, in pixels; none when it
+// cannot be measured.
+std::optional<int> TextWidth(HWND window, HFONT font, std::wstring_view text) {
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return std::nullopt;
+  const HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  const bool measured = GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size) != 0;
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  if (!measured) return std::nullopt;
+  return static_cast<int>(size.cx);
+}
+
+// The rows of the drop-down box `box`'s list, in order.
+std::vector<std::wstring> ComboRows(HWND box) {
+  std::vector<std::wstring> rows;
+  const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+  for (LRESULT index = 0; index < count; ++index) {
+    const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, index, 0);
+    if (length < 0) break;
+    std::wstring row(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(row.data()));
+    row.resize(static_cast<std::size_t>(length));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 // The date column's width at `dpi`: kDateColumnWidth scaled, or more where
 // `boldFont` would cut a date and time short (a new entry is drawn in bold;
 // under another font than the system's usual one, the digits are wider).
 int DateColumnWidth(HWND list, HFONT boldFont, UINT dpi) {
   const int width = Scaled(kDateColumnWidth, dpi);
   if (boldFont == nullptr) return width;
-  HDC dc = GetDC(list);
-  if (dc == nullptr) return width;
-  const HGDIOBJ previous = SelectObject(dc, boldFont);
-  SIZE text{};
-  const bool measured =
-      GetTextExtentPoint32A(dc, kWidestDateText, static_cast<int>(std::size(kWidestDateText) - 1), &text) != 0;
-  SelectObject(dc, previous);
-  ReleaseDC(list, dc);
+  const std::optional<int> text = TextWidth(list, boldFont, WideFromSource(kWidestDateText));
   // The list view keeps about six pixels free on each side of a cell's text.
-  return measured ? std::max(width, static_cast<int>(text.cx) + Scaled(12, dpi)) : width;
+  return text ? std::max(width, *text + Scaled(12, dpi)) : width;
 }
 
 void InsertColumn(HWND list, int index, const char* caption, int width) {
@@ -135,7 +171,7 @@ bool Win32QueryForm::CreateControls() {
   // and the group box are no tab stops. The group box lets the walk enter
   // it (WS_EX_CONTROLPARENT) to reach the list.
   lotCaption_ = CreateControl(frame_, 0, L"STATIC", layout::kLotCaption, kLabelStyle, kLotCaptionId);
-  lotEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", layout::kLotEdit, kEditStyle, kLotEditId);
+  lotEdit_ = CreateControl(frame_, 0, L"COMBOBOX", layout::kLotEdit, kLotBoxStyle, kLotEditId);
   phoneCaption_ = CreateControl(frame_, 0, L"STATIC", layout::kPhoneCaption, kLabelStyle, kPhoneCaptionId);
   phoneEdit_ = CreateControl(frame_, WS_EX_CLIENTEDGE, L"EDIT", layout::kPhoneEdit, kEditStyle, kPhoneEditId);
   queryButton_ = CreateControl(frame_, 0, L"BUTTON", layout::kQueryButton,
@@ -160,9 +196,20 @@ bool Win32QueryForm::CreateControls() {
   }
 
   // 编辑框1 takes the system's maximum; 编辑框2 six bytes and the filter.
-  SendMessageW(lotEdit_, EM_LIMITTEXT, 0, 0);
+  SendMessageW(lotEdit_, CB_LIMITTEXT, 0, 0);
   SendMessageW(phoneEdit_, EM_LIMITTEXT, kPhoneMaxBytes, 0);
   if (!InstallPhoneEditFilter(phoneEdit_)) return false;
+  // A screen reader names an edit box by the caption before it. 编辑框1's
+  // edit part sits inside the drop-down box, with no caption beside it, and
+  // the drop-down box itself would be read by its text: both are named by
+  // the caption here, and the typed LOT is the edit part's value.
+  COMBOBOXINFO lotBox{};
+  lotBox.cbSize = sizeof lotBox;
+  const std::wstring lotCaption = WideFromSource(layout::kLotCaption.caption);
+  if (!GetComboBoxInfo(lotEdit_, &lotBox) || lotBox.hwndItem == nullptr ||
+      !NameForScreenReaders(lotEdit_, lotCaption) || !NameForScreenReaders(lotBox.hwndItem, lotCaption)) {
+    return false;
+  }
   if (!SetWindowSubclass(resultGroup_, GroupBoxProc, 0, reinterpret_cast<DWORD_PTR>(this))) return false;
 
   ListView_SetExtendedListViewStyle(reportList_, kListExtendedStyle);
@@ -180,15 +227,23 @@ void Win32QueryForm::ApplyDpi(UINT dpi) {
       {&Win32QueryForm::reportList_, layout::kReportList},       {&Win32QueryForm::autoRefreshBox_, layout::kAutoRefreshBox},
       {&Win32QueryForm::lastCheckLabel_, layout::kLastCheckLabel}, {&Win32QueryForm::statusLabel_, layout::kStatusLabel},
   };
+  dpi_ = dpi;
   HFONT font = GuiFontFor(dpi);
   for (const Placement& place : kPlacements) {
     HWND control = this->*place.control;
     const layout::Rect& rect = place.layout.place;
+    // A drop-down box's window reaches down over its open list.
+    const int height = rect.height + (control == lotEdit_ ? kLotListHeight : 0);
     SetWindowPos(control, nullptr, Scaled(rect.left, dpi), Scaled(rect.top, dpi), Scaled(rect.width, dpi),
-                 Scaled(rect.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+                 Scaled(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT)),
                  TRUE);
   }
+  // 编辑框1's edit part keeps the height of the other edit box; the box
+  // draws three pixels of frame above and below it.
+  SendMessageW(lotEdit_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+               Scaled(layout::kLotEdit.place.height, dpi) - 6);
+  FitRepairListWidth();
   if (font_ != nullptr) DeleteObject(font_);
   font_ = font;
   if (boldFont_ != nullptr) DeleteObject(boldFont_);
@@ -278,6 +333,87 @@ bool Win32QueryForm::RowBold(int row) const {
 }
 
 void Win32QueryForm::SetLastCheckCaption(const Text& caption) { SetWindowTextGbk(lastCheckLabel_, caption); }
+
+void Win32QueryForm::RepairListChanged() {
+  if (repairListSource_) SetRepairList(repairListSource_());
+}
+
+void Win32QueryForm::SetRepairList(const std::vector<RepairListItem>& items) {
+  // Emptying the list empties the edit part too: what the user is typing,
+  // and where the caret is, are put back.
+  const Text typed = WindowTextGbk(lotEdit_);
+  const LRESULT selection = SendMessageW(lotEdit_, CB_GETEDITSEL, 0, 0);
+  SendMessageW(lotEdit_, CB_RESETCONTENT, 0, 0);
+  repairLots_.clear();
+  for (const RepairListItem& item : items) {
+    const std::wstring row = WideFromGbk(item.text);
+    const LRESULT index = SendMessageW(lotEdit_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    if (index < 0) break;
+    repairLots_.push_back(item.lot);
+  }
+  if (WindowTextGbk(lotEdit_) != typed) {
+    SetWindowTextGbk(lotEdit_, typed);
+    SendMessageW(lotEdit_, CB_SETEDITSEL, 0, MAKELPARAM(LOWORD(selection), HIWORD(selection)));
+  }
+  FitRepairListWidth();
+}
+
+void Win32QueryForm::FitRepairListWidth() {
+  // The open list is as wide as its widest row, and never narrower than the
+  // box: a marked row ("R2611020137  ·  2条新进展") is wider than 编辑框1.
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(lotEdit_, WM_GETFONT, 0, 0));
+  const std::vector<std::wstring> rows = ComboRows(lotEdit_);
+  int widest = 0;
+  for (const std::wstring& row : rows) widest = std::max(widest, TextWidth(lotEdit_, font, row).value_or(0));
+  // The list's frame and the margins of a row's text on both sides, and the
+  // scroll bar once the rows fill more than the list's height.
+  int width = widest + Scaled(kLotListMargins, dpi_);
+  if (rows.size() > kLotListRows) {
+    width += MulDiv(GetSystemMetrics(SM_CXVSCROLL), static_cast<int>(dpi_), static_cast<int>(SystemDpi()));
+  }
+  width = std::max(width, Scaled(layout::kLotEdit.place.width, dpi_));
+  SendMessageW(lotEdit_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
+std::vector<Text> Win32QueryForm::RepairListTexts() const {
+  std::vector<Text> texts;
+  for (const std::wstring& row : ComboRows(lotEdit_)) texts.push_back(GbkFromWide(row));
+  return texts;
+}
+
+std::optional<Text> Win32QueryForm::SelectedRepairLot() const {
+  const LRESULT index = SendMessageW(lotEdit_, CB_GETCURSEL, 0, 0);
+  if (index < 0 || static_cast<std::size_t>(index) >= repairLots_.size()) return std::nullopt;
+  return repairLots_[static_cast<std::size_t>(index)];
+}
+
+bool Win32QueryForm::RepairListOpen() const { return SendMessageW(lotEdit_, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+bool Win32QueryForm::InLotBox(HWND control) const {
+  if (control == lotEdit_ || IsChild(lotEdit_, control)) return true;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  return GetComboBoxInfo(lotEdit_, &info) && control == info.hwndList;
+}
+
+void Win32QueryForm::RepairListOpened() { textBeforeList_ = WindowTextGbk(lotEdit_); }
+
+void Win32QueryForm::RepairListCancelled() {
+  // Moving through the open list puts each row's text into the edit part;
+  // a list closed without a choice leaves the text as it was.
+  if (textBeforeList_ && WindowTextGbk(lotEdit_) != *textBeforeList_) SetWindowTextGbk(lotEdit_, *textBeforeList_);
+  textBeforeList_.reset();
+}
+
+void Win32QueryForm::CloseRepairList() { SendMessageW(lotEdit_, CB_SHOWDROPDOWN, FALSE, 0); }
+
+bool Win32QueryForm::ConfirmForget(const Text& lot) {
+  ++modalLoops_;
+  const int answer = MessageBoxW(frame_, WideFromGbk(ForgetQuestion(lot)).c_str(),
+                                 WideFromSource(layout::kProgramName).c_str(), MB_YESNO | MB_ICONQUESTION);
+  --modalLoops_;
+  return answer == IDYES;
+}
 
 void Win32QueryForm::SetWatchStatus(const Text& text) { SetWindowTextGbk(statusLabel_, text); }
 

@@ -10,7 +10,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "query/query_form_layout.h"
@@ -18,6 +20,7 @@
 #include "query/repair_record.h"
 #include "watch/watch_session.h"
 #include "textops/text.h"
+#include "win/dpi_win32.h"
 
 namespace morvessa::win {
 
@@ -76,6 +79,8 @@ class Win32QueryForm final : public QueryView, public WatchWindow {
   void SetWatchStatus(const Text& text) override;
   void SetAutoRefreshTicked(bool ticked) override;
   void BringToFront() override;
+  // Fills 编辑框1's list again from `repairListSource`, when one is set.
+  void RepairListChanged() override;
   bool AutoRefreshTicked() const;
   bool RowBold(int row) const;
 
@@ -107,7 +112,33 @@ class Win32QueryForm final : public QueryView, public WatchWindow {
   // chosen command.
   void ShowListMenu(POINT screen);
 
+  // 编辑框1's list of remembered repairs: `source` gives its rows (set by
+  // whoever keeps the repairs); SetRepairList fills it, newest first,
+  // leaving the typed text alone.
+  void SetRepairListSource(std::function<std::vector<RepairListItem>()> source) {
+    repairListSource_ = std::move(source);
+  }
+  void SetRepairList(const std::vector<RepairListItem>& items);
+  std::vector<Text> RepairListTexts() const;
+  // The LOT of the row selected (or highlighted in the open list); none
+  // when no row is.
+  std::optional<Text> SelectedRepairLot() const;
+  bool RepairListOpen() const;
+  // True for 编辑框1, its edit part and its list.
+  bool InLotBox(HWND control) const;
+  // The list opened; it closed without a choice: the edit text goes back to
+  // what it was when it opened.
+  void RepairListOpened();
+  // A box that loses the focus with its list open cancels it too: only a
+  // cancel before the list has closed puts the text back.
+  void RepairListCancelled();
+  void RepairListClosed() { textBeforeList_.reset(); }
+  void CloseRepairList();
+  // Asks whether `lot` is to be forgotten (Yes/No); true for Yes.
+  bool ConfirmForget(const Text& lot);
+
   HWND Frame() const { return frame_; }
+  HWND LotBox() const { return lotEdit_; }
   HWND ReportList() const { return reportList_; }
   HWND PhoneEdit() const { return phoneEdit_; }
   HWND AutoQueryBox() const { return autoQueryBox_; }
@@ -121,9 +152,12 @@ class Win32QueryForm final : public QueryView, public WatchWindow {
   HWND Edit(EditBox box) const { return box == EditBox::Lot ? lotEdit_ : phoneEdit_; }
   int SelectedRow() const;
 
+  // Makes 编辑框1's open list as wide as its widest row.
+  void FitRepairListWidth();
+
   HWND frame_;
   HWND lotCaption_ = nullptr;
-  HWND lotEdit_ = nullptr;
+  HWND lotEdit_ = nullptr;  // 编辑框1: a drop-down box
   HWND queryButton_ = nullptr;
   HWND phoneCaption_ = nullptr;
   HWND phoneEdit_ = nullptr;
@@ -143,6 +177,11 @@ class Win32QueryForm final : public QueryView, public WatchWindow {
   std::vector<bool> boldRows_;  // one flag per row of the list
 
   int modalLoops_ = 0;
+  UINT dpi_ = kBaseDpi;  // as last applied by ApplyDpi
+
+  std::function<std::vector<RepairListItem>()> repairListSource_;
+  std::vector<Text> repairLots_;  // the LOT of each row of 编辑框1's list
+  std::optional<Text> textBeforeList_;
 
   bool busy_ = false;
   HWND focusBeforeBusy_ = nullptr;

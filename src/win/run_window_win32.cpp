@@ -106,6 +106,21 @@ bool Win32FrameWindow::PreTranslate(const MSG& message) {
     PostMessageW(frame_, WM_CLOSE, 0, 0);
     return true;
   }
+  if (message.message == WM_KEYDOWN && form_->RepairListOpen() && form_->InLotBox(message.hwnd)) {
+    // The open list of 编辑框1 takes Enter (choose) and Esc (close); Delete
+    // forgets the highlighted repair. The focus stays in the edit part
+    // while the list is open, so the keys are taken here.
+    if (message.wParam == VK_DELETE && watch_) {
+      watch_->ForgetHighlightedRepair();
+      return true;
+    }
+    // Enter (choose the highlighted row) and Esc (close) go to the box
+    // itself: the edit part would pass them on as the dialog keys.
+    if (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) {
+      SendMessageW(form_->LotBox(), WM_KEYDOWN, message.wParam, message.lParam);
+      return true;
+    }
+  }
   if (message.message == WM_KEYDOWN) {
     switch (message.wParam) {
       case VK_ESCAPE:

@@ -22,18 +22,26 @@ Win32WatchController::Win32WatchController(WatchSetup setup, Win32QueryForm& win
                                            std::function<bool()> otherRunBusy)
     : window_(window), otherRunBusy_(std::move(otherRunBusy)),
       worker_(setup.fetch, window.Frame(), kWatchRecordMessage),
-      session_(WithDefaults(setup, tray_), window, window) {}
+      session_(WithDefaults(setup, tray_), window, window) {
+  window_.SetRepairListSource([this] { return session_.RepairList(); });
+  window_.RepairListChanged();
+}
 
-Win32WatchController::~Win32WatchController() { Stop(); }
+Win32WatchController::~Win32WatchController() {
+  Stop();
+  window_.SetRepairListSource(nullptr);
+}
 
 void Win32WatchController::Restore() {
   session_.Restore();
+  window_.RepairListChanged();
   Look();
 }
 
 bool Win32WatchController::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
+      if (LOWORD(wParam) == kLotEditId) return HandleLotBox(HIWORD(wParam));
       if (HIWORD(wParam) != BN_CLICKED || LOWORD(wParam) != kAutoRefreshBoxId) return false;
       session_.AutoRefreshClicked(window_.AutoRefreshTicked());
       if (!session_.Watching()) worker_.Cancel();
@@ -45,6 +53,14 @@ bool Win32WatchController::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       KillTimer(window_.Frame(), kWatchTimer);
       Look();
       return true;
+    case kChooseRepairMessage:
+      if (chosen_) {
+        const Text lot = std::move(*chosen_);
+        chosen_.reset();
+        session_.Choose(lot);
+        Look();
+      }
+      return true;
     case kWatchRecordMessage:
       if (const std::optional<RepairRecord> record = worker_.TakeRecord(wParam, lParam)) {
         session_.PeriodicRunDone(*record);
@@ -53,6 +69,36 @@ bool Win32WatchController::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return true;
   }
   return false;
+}
+
+bool Win32WatchController::HandleLotBox(WORD notification) {
+  switch (notification) {
+    case CBN_DROPDOWN:
+      window_.RepairListOpened();
+      return true;
+    case CBN_SELENDCANCEL:
+      window_.RepairListCancelled();
+      return true;
+    case CBN_CLOSEUP:
+      window_.RepairListClosed();
+      return true;
+    case CBN_SELENDOK:
+      // A click on a row, Enter in the open list, or an arrow key on the
+      // closed box.
+      chosen_ = window_.SelectedRepairLot();
+      if (chosen_) PostMessageW(window_.Frame(), kChooseRepairMessage, 0, 0);
+      return true;
+  }
+  return false;
+}
+
+void Win32WatchController::ForgetHighlightedRepair() {
+  const std::optional<Text> lot = window_.SelectedRepairLot();
+  window_.CloseRepairList();
+  if (!lot || !window_.ConfirmForget(*lot)) return;
+  session_.Forget(*lot);
+  if (!session_.Watching()) worker_.Cancel();
+  Look();
 }
 
 void Win32WatchController::Look() {

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 
 #include "query/query_session.h"
 #include "watch/watch_session.h"
@@ -24,6 +25,9 @@ namespace morvessa::win {
 // The frame's message and timer of watching; the window's own query uses
 // WM_APP + 1 and timer 1.
 inline constexpr UINT kWatchRecordMessage = WM_APP + 2;
+// A repair chosen from 编辑框1's list, shown once the box has put the row's
+// text into its edit part (which the shown LOT then replaces).
+inline constexpr UINT kChooseRepairMessage = WM_APP + 3;
 inline constexpr UINT_PTR kWatchTimer = 2;
 
 // The time since the boot, time spent asleep included (GetTickCount64): the
@@ -55,8 +59,13 @@ class Win32WatchController : public QueryObserver {
   }
 
   // The frame's messages that belong to watching (自动刷新's click, the
-  // timer, a periodic run's record); true when `message` was one of them.
+  // timer, a periodic run's record, 编辑框1's list); true when `message`
+  // was one of them.
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Delete on a row of 编辑框1's open list: after the user confirms, the
+  // repair is forgotten.
+  void ForgetHighlightedRepair();
 
   // QueryObserver: the window's own query stops a periodic run in progress;
   // the record it has shown is recorded and what is new marked.
@@ -74,12 +83,15 @@ class Win32WatchController : public QueryObserver {
   bool FinishWithin(DWORD milliseconds) { return worker_.FinishWithin(milliseconds); }
 
  private:
+  // 编辑框1's notifications about its list; true when handled.
+  bool HandleLotBox(WORD notification);
   // Starts a due periodic run or arms the timer, as the session says.
   void Look();
 
   Win32QueryForm& window_;
   std::function<bool()> otherRunBusy_;
   bool heldBack_ = false;
+  std::optional<Text> chosen_;  // chosen from the list, to be shown
   TrayWatchNotifier tray_;
   QueryWorker worker_;
   WatchSession session_;

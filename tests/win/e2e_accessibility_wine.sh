@@ -4,9 +4,14 @@
 # after text typed into 编辑框1 with xdotool. Each edit box is named by the
 # static caption before it in z-order (not by what it holds), every other
 # control by its own text, and the list is a standard list view in report
-# view. Wine's standard objects give the role "editable text" (42) to the
-# edit boxes and the generic client role to the other classes, so only the
-# edit boxes' roles are checked.
+# view. 编辑框1 is a drop-down box: the system would read the box by the LOT
+# it holds and leave the edit part inside it unnamed (it has no caption
+# beside it), so the program names both by their caption "LOT编号：", as a
+# screen reader on Windows names a drop-down box by the static before it;
+# what a box holds is read as its value, the fourth field.
+# Wine's standard objects give the role "editable text" (42) to the edit
+# boxes and the generic client role to the other classes, so only the edit
+# boxes' roles are checked.
 # Usage: e2e_accessibility_wine.sh MORVESSA_EXE WINDOW_PROBE_EXE
 # Runs inside script/wine-session.
 set -euo pipefail
@@ -29,12 +34,13 @@ xdotool type --window "$window" --delay 20 135790
 tree=$("$wine_run" "$probe_exe" accessible 2>>"$work/probe.log" | tr -d '\r') ||
   fail "the controls could not be read: $tree"
 
-# CLASS|ROLE|NAME, in z-order; ROLE checked for the edit boxes only.
+# CLASS|ROLE|NAME[|VALUE], in z-order; ROLE checked for the edit boxes only.
 expected=$(cat <<'TREE'
 Static|*|LOT编号：
-Edit|42|LOT编号：
+ComboBox|*|LOT编号：
+Edit|42|LOT编号：|R2611020137
 Static|*|电话后6位：
-Edit|42|电话后6位：
+Edit|42|电话后6位：|135790
 Button|*|查询
 Button|*|Dunmarrow
 Static|*|

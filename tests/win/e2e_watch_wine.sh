@@ -39,13 +39,6 @@ cp "$sample_records" "$records"
 start_demo_server "$demo_server" "$records" || fail "the demo server did not start"
 read -r lot phone < <(first_repair "$records")
 checks() { grep -c "LOT=$lot&" "$work/server.log" || true; }
-# The program keeps the watch state in the prefix's local application data.
-state_file() { find "$WINEPREFIX/drive_c/users" -path '*/Morvessa/watch-state' -print -quit 2>/dev/null; }
-# A visible top-level window without a name other than the root window: the
-# balloon of Wine's notification area.
-root_window=$(printf '%d' "$(xwininfo -root | awk '/Window id/ { print $4 }')")
-balloon() { xdotool search --onlyvisible --name '^$' 2>/dev/null | grep -vx "$root_window" | head -n 1 || true; }
-balloon_shown() { [ -n "$(balloon)" ]; }
 
 app_dir=$work/app
 mkdir "$app_dir"
@@ -69,7 +62,7 @@ wait_for 20 bash -c "[ \$(grep -c 'LOT=$lot&' '$work/server.log') -ge 3 ]" || fa
 echo "ok: periodic checks reach the server"
 # Back to 编辑框1, and a digit more at its end.
 xdotool key --window "$window" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab End 9
-state=$(state_file)
+state=$(watch_state_file)
 [ -n "$state" ] || fail "no watch state file in the prefix"
 
 # --- 3. a new progress entry; the stand-in server reloads its records
@@ -90,11 +83,7 @@ if [ -n "$screenshot" ]; then
 fi
 
 # --- 4. Esc
-kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers Escape
-wait_for_program_exit 15
-[ "$status" -eq 0 ] || fail "exit code $status, expected 0"
+end_with_escape "$window" 15
 echo "ok: Esc ended the program with 0"
 
 # --- 5. started again: the watch comes back by itself

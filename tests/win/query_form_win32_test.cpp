@@ -191,6 +191,34 @@ TEST_F(Win32QueryFormTest, EverySizeScalesWithTheDpi) {
   EXPECT_EQ(std::abs(logFont.lfHeight), 2 * std::abs(stock.lfHeight)) << "the font doubles too";
 }
 
+// The open list of 编辑框1 shows whole rows: it is as wide as the widest,
+// a marked repair's row being wider than the box, at every DPI.
+TEST_F(Win32QueryFormTest, RepairListOpensWideEnoughForItsWidestRow) {
+  const HWND box = window_->LotBox();
+  const Text marked = Gbk("R2611020137  ·  12条新进展");
+  auto rowWidth = [&] {
+    HDC dc = GetDC(box);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    const std::wstring row = WideFromGbk(marked);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, row.data(), static_cast<int>(row.size()), &size);
+    ReleaseDC(box, dc);
+    return static_cast<int>(size.cx);
+  };
+  auto droppedWidth = [&] { return static_cast<int>(SendMessageW(box, CB_GETDROPPEDWIDTH, 0, 0)); };
+  window_->ApplyDpi(96);
+  window_->SetEditText(EditBox::Lot, Gbk("R26"));
+  window_->SetRepairList({{Gbk("R2611150422"), Gbk("R2611150422"), false, 0}});
+  EXPECT_EQ(droppedWidth(), 144) << "a short list is as wide as the box";
+
+  window_->SetRepairList({{Gbk("R2611150422"), Gbk("R2611150422"), false, 0}, {Gbk("R2611020137"), marked, true, 12}});
+  EXPECT_GT(rowWidth(), 144);
+  EXPECT_GE(droppedWidth(), rowWidth() + 2 * GetSystemMetrics(SM_CXEDGE));
+  window_->ApplyDpi(192);  // the font doubles; the list follows it
+  EXPECT_GE(droppedWidth(), rowWidth() + 4 * GetSystemMetrics(SM_CXEDGE));
+  EXPECT_EQ(window_->EditText(EditBox::Lot), Gbk("R26")) << "filling the list leaves the typed text alone";
+}
+
 TEST_F(Win32QueryFormTest, BusyWindowTakesNoInputButTheList) {
   window_->SetBusy(true);
   EXPECT_FALSE(IsWindowEnabled(window_->PhoneEdit()));

@@ -3,10 +3,12 @@
 //   window_probe row-point   the screen point in the middle of the report
 //                            list's first row ("X Y"), for xdotool
 //   window_probe summary     the text of the summary line
+//   window_probe repairs     the text of 编辑框1, then each row of its list
 //   window_probe accessible  what a screen reader reads of every control, in
 //                            z-order: one line "CLASS|ROLE|NAME" each, CLASS
 //                            the window class, ROLE the MSAA role number,
-//                            NAME the MSAA name
+//                            NAME the MSAA name, then "|VALUE" when the
+//                            MSAA value is not empty
 // Exits 1 when the window or what is asked for is not there.
 #include <windows.h>
 #include <commctrl.h>
@@ -88,13 +90,33 @@ int PrintAccessible(HWND frame) {
     BSTR name = nullptr;
     const bool hasRole = SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4;
     const HRESULT named = accessible->get_accName(self, &name);
-    PrintUtf8(std::wstring(className) + L"|" + (hasRole ? std::to_wstring(role.lVal) : std::wstring(L"?")) + L"|" +
-              (named == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : std::wstring()));
+    BSTR value = nullptr;
+    const HRESULT valued = accessible->get_accValue(self, &value);
+    std::wstring line = std::wstring(className) + L"|" + (hasRole ? std::to_wstring(role.lVal) : std::wstring(L"?"));
+    line += L"|" + (named == S_OK && name != nullptr ? std::wstring(name, SysStringLen(name)) : std::wstring());
+    if (valued == S_OK && value != nullptr && SysStringLen(value) > 0) {
+      line += L"|" + std::wstring(value, SysStringLen(value));
+    }
+    PrintUtf8(line);
     if (name != nullptr) SysFreeString(name);
+    if (value != nullptr) SysFreeString(value);
     VariantClear(&role);
     accessible->Release();
   });
   return all ? 0 : 1;
+}
+
+int PrintRepairs(HWND box) {
+  if (box == nullptr) return 1;
+  PrintUtf8(WindowText(box));
+  const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+  for (LRESULT index = 0; index < count; ++index) {
+    wchar_t row[1024] = {};
+    if (SendMessageW(box, CB_GETLBTEXTLEN, index, 0) >= 1024) return 1;
+    SendMessageW(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(row));
+    PrintUtf8(row);
+  }
+  return 0;
 }
 
 int PrintRowPoint(HWND list) {
@@ -133,6 +155,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "accessible") return PrintAccessible(frame);
+  if (command == "repairs") return PrintRepairs(GetDlgItem(frame, morvessa::win::kLotEditId));
   std::fprintf(stderr, "window_probe: unknown command %s\n", argv[1]);
   return 2;
 }

@@ -22,6 +22,12 @@
 #   wait_for_program_exit SECONDS
 #                         waits for program_pid to end; sets status (its exit
 #                         code); fails when it is still running
+#   end_with_escape WINDOW SECONDS
+#                         Esc in WINDOW ends the running program with exit
+#                         code 0 within SECONDS, or fails
+#   watch_state_file      the path of the watch state file in the prefix's
+#                         local application data; empty while there is none
+#   balloon_shown         true while Wine's notification area shows a balloon
 
 for tool in xdotool iconv; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -93,4 +99,22 @@ wait_for_program_exit() {
   wait_for "$1" bash -c "! kill -0 $program_pid 2>/dev/null" || fail "the program did not end within $1 s"
   status=0
   wait "$program_pid" || status=$?
+}
+
+end_with_escape() {
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before Esc"
+  xdotool windowfocus --sync "$1"
+  xdotool key --clearmodifiers Escape
+  wait_for_program_exit "$2"
+  [ "$status" -eq 0 ] || fail "exit code $status after Esc, expected 0"
+}
+
+watch_state_file() { find "$WINEPREFIX/drive_c/users" -path '*/Morvessa/watch-state' -print -quit 2>/dev/null; }
+
+# Wine's balloon is a visible top-level window without a name, other than
+# the root window.
+balloon_shown() {
+  local root
+  root=$(printf '%d' "$(xwininfo -root | awk '/Window id/ { print $4 }')")
+  [ -n "$(xdotool search --onlyvisible --name '^$' 2>/dev/null | grep -vx "$root" | head -n 1 || true)" ]
 }
