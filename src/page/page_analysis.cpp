@@ -63,8 +63,12 @@ void ReserveFor(std::size_t pageBytes, std::size_t readBytes, ProgressEntries& f
   const auto entries = static_cast<std::size_t>(perByte * static_cast<double>(pageBytes));
   found.reserve(entries + entries / 16);
   // Megabytes of entries are written into fresh memory: large pages make
-  // that a few page faults instead of one per 4 KiB.
+  // that a few page faults instead of one per 4 KiB, and the room of the
+  // entries foreseen (not of the margin) is made resident in one call.
   platform::AdviseLargePages(found.data(), found.capacity() * sizeof(ProgressEntry));
+  if (found.capacity() * sizeof(ProgressEntry) >= platform::kLargePageBytes) {
+    platform::MakeResident(found.data(), entries * sizeof(ProgressEntry));
+  }
 }
 
 // The entries of the page's slices (entry_slices.h) into `found`, or false
