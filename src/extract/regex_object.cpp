@@ -19,22 +19,15 @@ constexpr int kNotFound = -2;
 // page 936 and come back converted to it.
 std::u16string ToEngine(const Text& text) { return platform::GbkToUtf16(text); }
 
-bool IsAscii(std::u16string_view text) {
-  for (const char16_t unit : text) {
-    if (unit >= 0x80) return false;
-  }
-  return true;
-}
-
 // ASCII (dates, numbers, markup) is the same bytes in code page 936: copied
 // straight into a text of its exact size.
 Text FromEngine(std::u16string_view text) {
-  if (!IsAscii(text)) return platform::Utf16ToGbk(text);
+  if (!platform::IsAscii(text)) return platform::Utf16ToGbk(text);
   return Text(text.begin(), text.end());
 }
 
 void AppendFromEngine(std::u16string_view text, Text& out) {
-  if (IsAscii(text)) {
+  if (platform::IsAscii(text)) {
     out.append(text.begin(), text.end());
   } else {
     platform::AppendUtf16AsGbk(text, out);

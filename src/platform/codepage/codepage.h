@@ -47,6 +47,15 @@ void AppendUtf16AsGbk(std::u16string_view utf16, std::string& out);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Whether every unit of `text` is below 0x80: such a text is the same bytes in
+// code page 936, UTF-8 and ASCII, and converts without a table.
+inline bool IsAscii(std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (unit >= 0x80) return false;
+  }
+  return true;
+}
+
 // The most bytes that GBK text of `gbkBytes` bytes takes in UTF-8: a byte
 // never yields more than one UTF-16 unit, nor a unit more than three bytes.
 constexpr std::size_t MaxUtf8BytesOfGbk(std::size_t gbkBytes) { return 3 * gbkBytes; }

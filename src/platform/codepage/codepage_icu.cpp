@@ -37,13 +37,6 @@ UConverter* CachedConverter(CodePage codePage) {
   return converter;
 }
 
-bool IsAscii(std::u16string_view text) {
-  for (const char16_t unit : text) {
-    if (unit >= 0x80) return false;
-  }
-  return true;
-}
-
 // Plain ICU conversion of a whole input to UTF-16, with ICU's default
 // callbacks (U+FFFD for every ill-formed or undefined sequence).
 std::u16string IcuToUtf16(CodePage codePage, std::string_view input) {
