@@ -8,8 +8,11 @@
 #  - result pages of about 10 KB, 1 MB, 10 MB and 100 MB, from
 #    bench-page-server, which reads a prepared file once and sends it from memory.
 #
-# Times by hyperfine (mean; the ratio is morvessa-query / curl); peak memory
-# (maximum resident set) by /usr/bin/time -v, the largest of three runs.
+# Times by hyperfine (mean; the ratio is morvessa-query / curl), with the
+# ratio of the medians beside it: on a virtual machine a few runs of either
+# command can take half as long again, which moves a mean but not a median.
+# Peak memory (maximum resident set) by /usr/bin/time -v, the largest of
+# three runs.
 #
 # Usage: bench/query-vs-curl.sh [BUILD_DIR] [SIZE...]
 #        (default build; sizes in bytes, default 10000 1000000 10000000 100000000)
@@ -63,20 +66,22 @@ compare() {
   hyperfine --shell=none --warmup 3 --min-runs "$runs" --export-json "$json" --style basic \
     --command-name morvessa-query "$query --server $address $lot $phone" \
     --command-name curl "curl -s -o /dev/null $url" >&2
-  local times query_kib curl_kib
+  local times medians query_kib curl_kib
   times=$(jq -r '[.results[] | .mean] | @tsv' "$json")
+  medians=$(jq -r '[.results[] | .median] | @tsv' "$json")
   query_kib=$(peak_kib "$query" --server "$address" "$lot" "$phone")
   curl_kib=$(peak_kib curl -s -o /dev/null "$url")
-  awk -v name="$name" -v bytes="$bytes" -v times="$times" -v qk="$query_kib" -v ck="$curl_kib" 'BEGIN {
+  awk -v name="$name" -v bytes="$bytes" -v times="$times" -v medians="$medians" -v qk="$query_kib" -v ck="$curl_kib" 'BEGIN {
     split(times, t, "\t")
+    split(medians, m, "\t")
     perbyte = bytes > 0 ? sprintf("%.2f", qk * 1024 / bytes) : "-"
-    printf "%-14s %10.1f ms %10.1f ms %7.2fx %9.1f MiB %9.1f MiB %8s\n",
-      name, t[1] * 1000, t[2] * 1000, t[1] / t[2], qk / 1024, ck / 1024, perbyte
+    printf "%-14s %10.1f ms %10.1f ms %7.2fx %7.2fx %9.1f MiB %9.1f MiB %8s\n",
+      name, t[1] * 1000, t[2] * 1000, t[1] / t[2], m[1] / m[2], qk / 1024, ck / 1024, perbyte
   }'
 }
 
 summary=$work/summary.txt
-printf "%-14s %13s %13s %8s %13s %13s %8s\n" page morvessa-query curl ratio "query peak" "curl peak" "B/B" >"$summary"
+printf "%-14s %13s %13s %8s %8s %13s %13s %8s\n" page morvessa-query curl ratio median "query peak" "curl peak" "B/B" >"$summary"
 
 # The sample record from the stand-in repair server.
 start_server "$work/demo.log" "$build/tools/morvessa-demo-server" --port 0 --records tools/demo_server/sample-records.txt
@@ -105,4 +110,4 @@ done
 
 echo
 cat "$summary"
-echo "(means by hyperfine; ratio = morvessa-query / curl; peak = maximum resident set, B/B = query peak per page byte)"
+echo "(means by hyperfine; ratio = morvessa-query / curl, of the means and of the medians; peak = maximum resident set, B/B = query peak per page byte)"

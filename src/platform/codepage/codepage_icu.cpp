@@ -16,6 +16,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/gbk_tables.h"
 #include "platform/codepage/icu_converter.h"
+#include "platform/memory/large_pages.h"
 
 namespace morvessa::platform {
 namespace {
@@ -123,6 +124,10 @@ void ReadGbk(std::string_view gbk, Sink& sink) {
   }
 }
 
+// A conversion of this many bytes or more is made resident before it is
+// written (below). A result page's conversions are all smaller.
+constexpr std::size_t kResidentConversionBytes = std::size_t{32} << 10;
+
 // GBK to UTF-16 is on the hot path of every regular-expression scan: ASCII
 // runs are widened in blocks. `out` is overwritten (a buffer reused for many
 // texts keeps its memory).
@@ -142,6 +147,12 @@ void DecodeGbk(std::string_view gbk, std::u16string& out) {
       written += units.size();
     }
   } sink{out};
+  out.reserve(gbk.size());
+  // The batches of a large page's entries are converted one after another,
+  // each into memory fresh from the system (the entries found take up the
+  // room the batch before left): its pages are made resident in one call
+  // rather than by a page fault per 4 KiB as the writing reaches them.
+  if (gbk.size() >= kResidentConversionBytes) MakeResident(out.data(), gbk.size() * sizeof(char16_t));
   out.resize(gbk.size());  // never more units than bytes, but for ICU's segments
   ReadGbk(gbk, sink);
   out.resize(sink.written);
