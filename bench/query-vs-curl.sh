@@ -8,11 +8,13 @@
 #  - result pages of about 10 KB, 1 MB, 10 MB and 100 MB, from
 #    bench-page-server, which reads a prepared file once and sends it from memory.
 #
-# Times by hyperfine (mean; the ratio is morvessa-query / curl), with the
-# ratio of the medians beside it: on a virtual machine a few runs of either
-# command can take half as long again, which moves a mean but not a median.
-# Peak memory (maximum resident set) by /usr/bin/time -v, the largest of
-# three runs.
+# Times by hyperfine, taken in rounds of three runs of each command, one
+# command after the other, and summed up over all rounds (mean and median;
+# the ratio is morvessa-query / curl). On a virtual machine the processor
+# slows down for seconds at a time; hyperfine alone runs all of one command
+# before the other, so such a spell falls on one command only and moves the
+# ratio by a third. Peak memory (maximum resident set) by /usr/bin/time -v,
+# the largest of three runs.
 #
 # Usage: bench/query-vs-curl.sh [BUILD_DIR] [SIZE...]
 #        (default build; sizes in bytes, default 10000 1000000 10000000 100000000)
@@ -59,24 +61,30 @@ peak_kib() {
   echo "$peak"
 }
 
-# Compares the two commands; prints one line of the summary table.
+# Compares the two commands in rounds (see the top); prints one line of the
+# summary table.
 compare() {
   local name=$1 bytes=$2 runs=$3 url=$4
-  local json=$work/$name.json
-  hyperfine --shell=none --warmup 3 --min-runs "$runs" --export-json "$json" --style basic \
-    --command-name morvessa-query "$query --server $address $lot $phone" \
-    --command-name curl "curl -s -o /dev/null $url" >&2
-  local times medians query_kib curl_kib
-  times=$(jq -r '[.results[] | .mean] | @tsv' "$json")
-  medians=$(jq -r '[.results[] | .median] | @tsv' "$json")
+  local rounds=$(((runs + 2) / 3)) round
+  for round in $(seq "$rounds"); do
+    echo "$name: round $round of $rounds" >&2
+    hyperfine --shell=none --warmup 1 --runs 3 --export-json "$work/round-$round.json" --style none \
+      --command-name morvessa-query "$query --server $address $lot $phone" \
+      --command-name curl "curl -s -o /dev/null $url" >/dev/null
+  done
+  local stats query_kib curl_kib
+  stats=$(jq -r -s 'def median: sort | .[length / 2 | floor];
+    [.[].results[0].times[]] as $query | [.[].results[1].times[]] as $curl
+    | [($query | add / length), ($curl | add / length), ($query | median), ($curl | median)] | @tsv' \
+    "$work"/round-*.json)
+  rm -f "$work"/round-*.json
   query_kib=$(peak_kib "$query" --server "$address" "$lot" "$phone")
   curl_kib=$(peak_kib curl -s -o /dev/null "$url")
-  awk -v name="$name" -v bytes="$bytes" -v times="$times" -v medians="$medians" -v qk="$query_kib" -v ck="$curl_kib" 'BEGIN {
-    split(times, t, "\t")
-    split(medians, m, "\t")
+  awk -v name="$name" -v bytes="$bytes" -v stats="$stats" -v qk="$query_kib" -v ck="$curl_kib" 'BEGIN {
+    split(stats, t, "\t")
     perbyte = bytes > 0 ? sprintf("%.2f", qk * 1024 / bytes) : "-"
     printf "%-14s %10.1f ms %10.1f ms %7.2fx %7.2fx %9.1f MiB %9.1f MiB %8s\n",
-      name, t[1] * 1000, t[2] * 1000, t[1] / t[2], m[1] / m[2], qk / 1024, ck / 1024, perbyte
+      name, t[1] * 1000, t[2] * 1000, t[1] / t[2], t[3] / t[4], qk / 1024, ck / 1024, perbyte
   }'
 }
 
@@ -99,7 +107,7 @@ for size in "${sizes[@]}"; do
   start_server "$work/server-$size.log" "$build/bench/bench-page-server" "$page"
   rows=$("$query" --server "$address" "$lot" "$phone" | wc -l)
   [ "$rows" -eq $((entries + 1)) ] || { echo "query-vs-curl: $rows lines for $entries entries" >&2; exit 1; }
-  runs=$((size >= 10000000 ? 10 : 50))
+  runs=$((size >= 100000000 ? 10 : size >= 10000000 ? 30 : 50))
   label=$(awk -v s="$size" 'BEGIN { if (s >= 1e6) printf "%g MB page", s / 1e6; else printf "%g KB page", s / 1e3 }')
   compare "$label" "$bytes" "$runs" \
     "http://$address$target" >>"$summary"
@@ -110,4 +118,4 @@ done
 
 echo
 cat "$summary"
-echo "(means by hyperfine; ratio = morvessa-query / curl, of the means and of the medians; peak = maximum resident set, B/B = query peak per page byte)"
+echo "(means of all rounds by hyperfine; ratio = morvessa-query / curl, of the means and of the medians; peak = maximum resident set, B/B = query peak per page byte)"
