@@ -71,16 +71,6 @@ void ReserveFor(std::size_t pageBytes, std::size_t readBytes, ProgressEntries& f
   }
 }
 
-// Makes room for a batch that begins with a slice of `firstSlice` bytes: one
-// block per batch, not a doubling. The batches after the first are copied
-// into memory fresh from the system (the entries of the batch before take up
-// the room it left): its pages are made resident in one call rather than by
-// a page fault per 4 KiB as the copying reaches them.
-void StartBatch(Text& batch, std::size_t firstSlice, bool laterBatch) {
-  batch.reserve(std::max(kBatchBytes, firstSlice));
-  if (laterBatch) platform::MakeResident(batch.data(), batch.capacity());
-}
-
 // The entries of the page's slices (entry_slices.h) into `found`, or false
 // when the page does not fit the slicing or the engine failed on a batch:
 // the whole-page scan then decides, so that a page the engine cannot read
@@ -98,7 +88,7 @@ bool EntriesOfSlices(std::string_view page, ProgressEntries& found) {
       if (!reserved) ReserveFor(page.size(), slice->begin, found);
       reserved = true;
     }
-    if (batch.empty()) StartBatch(batch, piece.size(), /*laterBatch=*/reserved);
+    if (batch.empty()) batch.reserve(std::max(kBatchBytes, piece.size()));  // one block per batch, not a doubling
     batch.append(piece);
   }
   if (!slices.PageFits()) return false;
