@@ -88,6 +88,11 @@ TEST(GbkConversionTest, RandomBytesDecodeAsIcuDoes) {
     for (char& b : bytes) b = static_cast<char>(byte(random));
     ASSERT_EQ(GbkToUtf16(bytes), icu.Decode(bytes)) << round;
   }
+  // A text as long as a batch of a big page's entries, which is decoded into
+  // memory made resident first.
+  std::string batch(std::size_t{64} << 10, '\0');
+  for (char& b : batch) b = static_cast<char>(byte(random));
+  EXPECT_EQ(GbkToUtf16(batch), icu.Decode(batch));
 }
 
 // Every BMP unit on its own: the exact code where ICU has one, else the
