@@ -26,7 +26,8 @@
 #                         Esc in WINDOW ends the running program with exit
 #                         code 0 within SECONDS, or fails
 #   watch_state_file      the path of the watch state file in the prefix's
-#                         local application data; empty while there is none
+#                         local application data (none when a test starts);
+#                         empty while there is none
 #   balloon_shown         true while Wine's notification area shows a balloon
 
 for tool in xdotool iconv; do
@@ -42,6 +43,12 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x_demo_session.sh"
+
+# The tests of a session share its prefix, and morvessa.exe keeps the
+# repairs it watches per user in it (%LOCALAPPDATA%\Morvessa, which Wine sets
+# itself, whatever the environment says): each test starts without any,
+# whichever test ran before it. The tests that start morvessa.exe run alone.
+find "$WINEPREFIX/drive_c/users" -mindepth 1 -type d -name Morvessa -prune -exec rm -rf {} + 2>/dev/null || true
 
 wine_run=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../cmake" && pwd)/wine-run.sh
 export MORVESSA_WINE_TIMEOUT=${MORVESSA_WINE_TIMEOUT:-90}
